@@ -1,0 +1,34 @@
+#pragma once
+// Plain HTTP as the client uses it: one request per call on a fresh connection, no keep-alive.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace qor {
+
+struct HttpOptions {
+    int read_timeout_ms = 30000;
+    int connect_timeout_ms = 30000;
+    std::string user_agent;
+    std::string accept;  // empty: no Accept header of our own
+    bool follow_redirects = true;
+};
+
+struct HttpError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    // GET. The raw body when the final status is 2xx; nullopt on any failure (resolve, connect,
+    // time-out, error status, broken transfer, body over the size cap).
+    virtual std::optional<std::string> get(const std::string& url, const HttpOptions& options) = 0;
+    // POST of an already encoded application/x-www-form-urlencoded body. Returns the raw body of
+    // a 2xx reply; throws HttpError on any failure.
+    virtual std::string post_form(const std::string& url, const std::string& form_body,
+                                  const HttpOptions& options) = 0;
+};
+
+}  // namespace qor

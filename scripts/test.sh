@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine and runs every test: installs packages, builds, runs CTest.
+# Extra suites that need root (network namespaces) skip themselves when not root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+cmake --preset default >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build -j"$jobs" --output-on-failure --timeout 600
+
+# Long end-to-end suites live in scripts/e2e/*.sh; each prints its own case lines.
+for suite in scripts/e2e/*.sh; do
+  [ -e "$suite" ] || continue
+  echo "== ${suite}"
+  bash "$suite"
+done
