@@ -1,0 +1,11 @@
+#pragma once
+// The current Unix user as the textual security identifier the account windows send.
+
+#include "util/text.h"
+
+namespace qor::linux_impl {
+
+// "S-1-22-1-<uid>" of the real user id; empty when it cannot be read.
+text current_user_sid_text();
+
+}  // namespace qor::linux_impl

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "service/transforms.h"
+
+namespace qor {
+namespace {
+
+TEST(TraditionalTable, KeepsOnlyOneToOneBmpMappings) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("qor_st_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".txt");
+    // Lines: plain pair, several candidates (first wins), a two-character key, a non-BMP
+    // candidate, a repeated key (first line wins), CRLF ending, no tab.
+    std::ofstream(path)
+        << "这\t這\n为\t爲 為\n干燥\t乾燥\n𠮷\t吉\n们\t𠈋\n这\t这\n线\t線\r\nbroken\n";
+    TraditionalTable table;
+    ASSERT_TRUE(table.load_opencc_file(path.string()));
+    std::filesystem::remove(path);
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_EQ(table.to_traditional(u"这为线们"), u"這爲線们");
+    EXPECT_FALSE(table.load_opencc_file(path.string()));
+}
+
+TEST(TraditionalTable, KeepsLengthAndLeavesAsciiAlone) {
+    TraditionalTable table;
+    table.add(u'连', u'連');
+    table.add(u'a', u'b');  // never applied: ASCII stays as typed
+    const text in = u"连接 VPN-2: 100% ok!\U00020BB7";
+    const text out = table.to_traditional(in);
+    EXPECT_EQ(out.size(), in.size());
+    EXPECT_EQ(out, u"連接 VPN-2: 100% ok!\U00020BB7");
+}
+
+}  // namespace
+}  // namespace qor
