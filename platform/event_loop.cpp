@@ -5,7 +5,9 @@ namespace qor {
 Timer::Timer(EventLoop& loop, int interval_ms, std::function<void()> on_tick)
     : loop_(loop), interval_ms_(interval_ms), on_tick_(std::move(on_tick)) {}
 
-Timer::~Timer() { loop_.timer_destroyed(*this); }
+Timer::~Timer() {
+    loop_.timer_destroyed(*this);
+}
 
 void Timer::set_enabled(bool enabled) {
     // Re-enabling an enabled timer does not restart it, as with the window timers.

@@ -1,0 +1,111 @@
+#include "hostnet/route_manager.h"
+
+#include <unordered_set>
+
+#include "hostnet/address_text.h"
+
+namespace qor {
+
+namespace {
+inline const text kHostMask = u"255.255.255.255";
+}
+
+text RouteManager::local_gateway() {
+    auto table = routing_.forward_table();
+    if (!table || table->empty()) {
+        return {};
+    }
+    return address_to_dotted(table->front().next_hop);
+}
+
+void RouteManager::makeglobalroute(const text& /*unused*/) {
+    routerlist_.empty_destinations();
+    text gateway = local_gateway();
+    routerlist_[0] = {bypass_ip_, kHostMask, gateway};
+}
+
+void RouteManager::makerouteset(const text& name) {
+    if (name.empty()) {
+        return;
+    }
+    routerlist_.empty_destinations();
+    text gateway = local_gateway();
+    auto keys = route_sets_.keys(name);
+    // Keys past the last slot are ignored; an incomplete value leaves its slot free so that the
+    // later routes keep their positions.
+    for (std::size_t i = 0; i < keys.size() && i < routerlist_.size(); ++i) {
+        text value = route_sets_.value(name, keys[i]);
+        if (value.empty()) {
+            continue;
+        }
+        auto fields = split_keep_empty(value, u"|");
+        if (fields.size() < 2 || fields[0].empty() || fields[1].empty()) {
+            continue;
+        }
+        routerlist_[i] = {fields[0], fields[1], gateway};
+    }
+}
+
+void RouteManager::loadroutetable() {
+    auto table = routing_.forward_table();
+    if (!table || table->empty()) {
+        return;
+    }
+    const ForwardRow route_template = table->front();
+    if (!routerlist_.in_use(0)) {
+        return;
+    }
+
+    // Without a neighbour entry for the gateway the system picks the interface from the gateway.
+    std::uint32_t interface_index = kInterfaceChosenBySystem;
+    for (const auto& entry : routing_.neighbour_table()) {
+        if (address_to_dotted(entry.address) == routerlist_[0].gateway) {
+            interface_index = entry.interface_index;
+            break;
+        }
+    }
+
+    for (std::size_t i = 0; i < routerlist_.size(); ++i) {
+        if (!routerlist_.in_use(i)) {
+            continue;
+        }
+        const Tmyrouter& slot = routerlist_[i];
+        auto destination = dotted_to_address(slot.destionation);
+        auto mask = dotted_to_address(slot.mask);
+        auto gateway = dotted_to_address(slot.gateway);
+        if (!destination || !mask || !gateway) {
+            continue;
+        }
+        ForwardRow row = route_template;
+        row.destination = *destination;
+        row.mask = *mask;
+        row.next_hop = *gateway;
+        row.interface_index = interface_index;
+        // One refused route must not keep the others out.
+        routing_.add_route(row);
+    }
+}
+
+void RouteManager::delroutetable() {
+    auto table = routing_.forward_table();
+    if (!table) {
+        return;
+    }
+    std::unordered_set<ipv4_address> listed;
+    for (std::size_t i = 0; i < routerlist_.size(); ++i) {
+        if (!routerlist_.in_use(i)) {
+            continue;
+        }
+        if (auto destination = dotted_to_address(routerlist_[i].destionation)) {
+            listed.insert(*destination);
+        }
+    }
+    // Only the destination counts: any route to a listed destination goes, whatever its gateway.
+    for (const auto& row : *table) {
+        if (listed.count(row.destination) != 0) {
+            routing_.delete_route(row);
+        }
+    }
+}
+
+}  // namespace qor

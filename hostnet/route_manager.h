@@ -1,0 +1,43 @@
+#pragma once
+// Builds the route list (global mode or a named route set) and applies it to or removes it from
+// the host's routing table. The main window owns the list; this class is handed it.
+
+#include "hostnet/route_list.h"
+#include "hostnet/route_sets.h"
+#include "platform/routing_table.h"
+#include "util/text.h"
+
+namespace qor {
+
+class RouteManager {
+public:
+    // `bypass_ip` is the session's back-end address that must stay on the local gateway.
+    RouteManager(RoutingTable& routing, Tmyrouters& routerlist, const RouteSets& route_sets,
+                 const text& bypass_ip)
+        : routing_(routing),
+          routerlist_(routerlist),
+          route_sets_(route_sets),
+          bypass_ip_(bypass_ip) {}
+
+    // The next hop of the lowest-destination row (normally the default route); empty when the
+    // table cannot be read or is empty.
+    text local_gateway();
+
+    // Rebuilds the list as the one host route for `bypass_ip`; the argument is not used.
+    void makeglobalroute(const text& unused);
+    // Rebuilds the list from the route set `name`; an empty name changes nothing.
+    void makerouteset(const text& name);
+
+    // Adds every route in use to the host's table, on the local gateway's interface.
+    void loadroutetable();
+    // Deletes every row of the host's table whose destination is a listed destination.
+    void delroutetable();
+
+private:
+    RoutingTable& routing_;
+    Tmyrouters& routerlist_;
+    const RouteSets& route_sets_;
+    const text& bypass_ip_;
+};
+
+}  // namespace qor
