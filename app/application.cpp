@@ -1,0 +1,57 @@
+#include "app/application.h"
+
+#include "app/frmlogin.h"
+#include "app/frmmain.h"
+#include "platform/toolkit.h"
+
+namespace qor {
+
+Application::Application(Platform p, text dir) : platform(p), program_dir(std::move(dir)) {}
+
+Application::~Application() = default;
+
+text Application::pick(const TextPair& pair) const {
+    return pick_text(pair, session.lang_code, platform.traditional);
+}
+
+text Application::pick_converted(const text& simplified) const {
+    return qor::pick_converted(simplified, session.lang_code, platform.traditional);
+}
+
+MessageAnswer Application::message(const text& message_text, MessageButtons buttons,
+                                   MessageIcon icon) {
+    return platform.toolkit.message_box(message_text, title, buttons, icon);
+}
+
+void Application::exit_process(int code) {
+    if (exited_) {
+        return;
+    }
+    exited_ = true;
+    exit_code_ = code;
+    if (on_exit) {
+        on_exit(code);
+    }
+}
+
+bool Application::start() {
+    title = kProductTitle.zh;
+    frmmain_ = std::make_unique<Tfrmmain>(*this);
+    frmmain_->FormCreate();
+    if (exited_) {
+        return false;
+    }
+    {
+        // Never shown: its creation re-applies the remembered language to the main window.
+        Tfrmlogin second(*this, *frmmain_);
+        second.FormCreate();
+    }
+    for (auto& create : after_main_window) {
+        create(*this);
+    }
+    frmmain_->FormShow();
+    platform.toolkit.show(*frmmain_);
+    return true;
+}
+
+}  // namespace qor

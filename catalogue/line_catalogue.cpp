@@ -1,0 +1,47 @@
+#include "catalogue/line_catalogue.h"
+
+#include "app/languages.h"
+#include "service/request_helper.h"
+#include "service/transforms.h"
+
+namespace qor {
+
+namespace {
+constexpr TextPair kL2tpYes{u"支持", u"yes"};
+constexpr TextPair kL2tpNo{u"不支持", u"-"};
+}  // namespace
+
+std::optional<std::array<text, 5>> line_fields(const IniDocument& catalogue, text_view area,
+                                               text_view line) {
+    const text value = catalogue.value(area, line);
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    return split_fields<5>(value, u",");
+}
+
+text line_server(const IniDocument& catalogue, text_view area, text_view line,
+                 const ScrambleParams& scramble) {
+    const auto fields = line_fields(catalogue, area, line);
+    return fields ? unscramble3((*fields)[0], scramble) : text{};
+}
+
+std::optional<ps> make_line_record(const IniDocument& catalogue, text_view area, text_view key,
+                                   std::int32_t lang_code, const ScrambleParams& scramble,
+                                   const TraditionalTable& traditional) {
+    const auto fields = line_fields(catalogue, area, key);
+    if (!fields) {
+        return std::nullopt;
+    }
+    ps record;
+    record.ip = unscramble3((*fields)[0], scramble);
+    record.name = text(key);
+    record.delay = u"NA";
+    record.onlinerate = (*fields)[1];
+    const bool l2tp = to_int_or((*fields)[2], 0) == 1;
+    record.l2tpstatus = pick_text(l2tp ? kL2tpYes : kL2tpNo, lang_code, traditional);
+    record.marknum = (*fields)[3];
+    return record;
+}
+
+}  // namespace qor

@@ -1,0 +1,30 @@
+#pragma once
+// Lookups of a line in the catalogue: its fields, its server address, and the record a tree node
+// carries.
+
+#include <array>
+#include <optional>
+
+#include "catalogue/ini_document.h"
+#include "catalogue/line_record.h"
+#include "service/deployment.h"
+
+namespace qor {
+
+class TraditionalTable;
+
+// The five comma-separated fields of (area, line); nullopt when the line is unknown (empty value).
+std::optional<std::array<text, 5>> line_fields(const IniDocument& catalogue, text_view area,
+                                               text_view line);
+
+// The dialable server address of (area, line); empty when the line is unknown.
+text line_server(const IniDocument& catalogue, text_view area, text_view line,
+                 const ScrambleParams& scramble);
+
+// The tree node record of (area, key); nullopt for an entry with an empty value. The L2TP text
+// follows the interface language at the moment of listing.
+std::optional<ps> make_line_record(const IniDocument& catalogue, text_view area, text_view key,
+                                   std::int32_t lang_code, const ScrambleParams& scramble,
+                                   const TraditionalTable& traditional);
+
+}  // namespace qor
