@@ -1,0 +1,143 @@
+#include "platform/qt/qt_toolkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "qt_test_environment.h"
+
+namespace qor::qt {
+namespace {
+
+using testing::when_modal;
+
+// A window with one button whose handler ends the modal run with Ok.
+class OkWindow : public WindowModel {
+public:
+    OkWindow() {
+        set_caption(u"确认");
+        ok.set_caption(u"确定");
+        ok.on_click = [this] { set_modal_result(ModalResult::Ok); };
+    }
+    Button ok{"ok"};
+};
+
+class OkWindowView : public WindowView {
+public:
+    explicit OkWindowView(OkWindow& model) : WindowView(model) {
+        auto* button = new QPushButton(this);
+        button->setObjectName("ok");
+        (new QVBoxLayout(this))->addWidget(button);
+        binder_.bind(model.ok, button);
+    }
+};
+
+class QtToolkitTest : public ::testing::Test {
+protected:
+    QtToolkitTest() {
+        views.add<OkWindow>([](OkWindow& m) { return std::make_unique<OkWindowView>(m); });
+    }
+    ViewRegistry views;
+    QtToolkit toolkit{views};
+};
+
+QMessageBox* open_message_box() {
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(QtToolkitTest, MessageBoxShowsTitleAndTextAndReturnsTheButtonPressed) {
+    struct Case {
+        MessageButtons buttons;
+        QMessageBox::StandardButton press;  // NoButton: close the box with Escape
+        MessageAnswer expected;
+    };
+    const Case cases[] = {
+        {MessageButtons::YesNo, QMessageBox::Yes, MessageAnswer::Yes},
+        {MessageButtons::YesNo, QMessageBox::No, MessageAnswer::No},
+        {MessageButtons::YesNo, QMessageBox::NoButton, MessageAnswer::No},
+        {MessageButtons::Ok, QMessageBox::Ok, MessageAnswer::Ok},
+        {MessageButtons::OkCancel, QMessageBox::NoButton, MessageAnswer::Cancel},
+    };
+    for (const auto& c : cases) {
+        QString seen_title;
+        QString seen_text;
+        when_modal([&] {
+            auto* box = open_message_box();
+            ASSERT_NE(box, nullptr);
+            seen_title = box->windowTitle();
+            seen_text = box->text();
+            if (c.press == QMessageBox::NoButton) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                box->button(c.press)->click();
+            }
+        });
+        const auto answer = toolkit.message_box(u"账号不能为空", u"栎桥IP代理 6.6", c.buttons,
+                                                MessageIcon::Warning);
+        EXPECT_EQ(answer, c.expected) << int(c.buttons) << " " << int(c.press);
+        EXPECT_EQ(seen_title, QString::fromUtf8("栎桥IP代理 6.6"));
+        EXPECT_EQ(seen_text, QString::fromUtf8("账号不能为空"));
+    }
+}
+
+TEST_F(QtToolkitTest, ModalWindowRunsUntilItsHandlerSetsTheResult) {
+    OkWindow window;
+    when_modal([&] {
+        EXPECT_TRUE(window.visible());
+        auto* button = QApplication::activeModalWidget()
+                           ? QApplication::activeModalWidget()->findChild<QPushButton*>("ok")
+                           : nullptr;
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8("确定"));
+        button->click();
+    });
+    toolkit.show_modal(window);
+    EXPECT_EQ(window.modal_result(), ModalResult::Ok);
+    EXPECT_FALSE(window.visible());
+}
+
+TEST_F(QtToolkitTest, ClosingAModalWindowCancelsIt) {
+    OkWindow window;
+    when_modal([] { QApplication::activeModalWidget()->close(); });
+    toolkit.show_modal(window);
+    EXPECT_EQ(window.modal_result(), ModalResult::Cancel);
+}
+
+TEST_F(QtToolkitTest, AWindowWithoutAViewIsCancelledInsteadOfHanging) {
+    WindowModel unknown;
+    toolkit.show_modal(unknown);
+    EXPECT_EQ(unknown.modal_result(), ModalResult::Cancel);
+}
+
+TEST_F(QtToolkitTest, MinimisingWithoutANotificationAreaKeepsTheWindowReachable) {
+    QWidget main_window;
+    main_window.show();
+    toolkit.set_main_window(&main_window);
+    toolkit.tray_set_enabled(true);
+    toolkit.minimize_to_tray();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_FALSE(main_window.isVisible());
+    } else {
+        EXPECT_TRUE(main_window.isVisible());
+        EXPECT_TRUE(main_window.isMinimized());
+    }
+    toolkit.restore_from_tray();
+    EXPECT_TRUE(main_window.isVisible());
+    EXPECT_FALSE(main_window.isMinimized());
+}
+
+TEST_F(QtToolkitTest, ClipboardTakesTheText) {
+    toolkit.set_clipboard_text(u"香港-01");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("香港-01"));
+}
+
+}  // namespace
+}  // namespace qor::qt
