@@ -1,0 +1,38 @@
+#pragma once
+// Starts a program in a process group of its own and ends it with everything it started, so
+// that a pppd which never came up leaves no pptp or xl2tpd child behind.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace qor::linux_impl {
+
+struct StartResult {
+    pid_t pid = -1;  // also the process group id
+    int error = 0;   // errno of a failed fork or exec
+};
+
+// argv[0] is the program's path. No shell is involved; the environment is inherited.
+StartResult start_in_own_group(const std::vector<std::string>& argv);
+
+struct ExitState {
+    bool exited = false;
+    bool signalled = false;
+    int code = 0;  // exit status, or the signal number
+};
+
+// Non-blocking check; once it reports an exit the process has been reaped.
+ExitState poll_exit(pid_t pid);
+
+// The processes below `pid` (children, grandchildren ...), read from /proc.
+std::vector<pid_t> descendants_of(pid_t pid);
+
+// Sends `sig` to the group and to every descendant (which may have left the group).
+void signal_group(pid_t pid, int sig);
+
+// The command line of a process, arguments separated by NUL; empty when gone.
+std::string command_line_of(pid_t pid);
+
+}  // namespace qor::linux_impl

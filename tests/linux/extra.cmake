@@ -1,0 +1,12 @@
+# The pppd word splitter is shared by the tests and the stand-in pppd they start.
+add_library(qor_test_pppd_words STATIC ${CMAKE_CURRENT_SOURCE_DIR}/linux/support/pppd_words.cpp)
+target_include_directories(qor_test_pppd_words PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/linux/support)
+qor_warnings(qor_test_pppd_words)
+
+add_executable(qor_fake_pppd ${CMAKE_CURRENT_SOURCE_DIR}/linux/support/fake_pppd.cpp)
+target_link_libraries(qor_fake_pppd PRIVATE qor_test_pppd_words)
+qor_warnings(qor_fake_pppd)
+
+target_link_libraries(${target} PRIVATE qor_test_pppd_words)
+add_dependencies(${target} qor_fake_pppd)
+target_compile_definitions(${target} PRIVATE QOR_FAKE_PPPD="$<TARGET_FILE:qor_fake_pppd>")

@@ -1,0 +1,357 @@
+#include "platform/linux/pppd_dialup.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/linux/make_dialup.h"
+#include "platform/linux/process_group.h"
+#include "platform/ras_components.h"
+#include "platform/sim/sim_dialup.h"
+#include "platform/sim/virtual_event_loop.h"
+
+namespace qor::linux_impl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool process_gone(pid_t pid) {
+    if (::kill(pid, 0) != 0) {
+        return true;
+    }
+    // A zombie waiting for a parent that does not reap counts as gone.
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
+
+// A phonebook folder, a fake statistics folder and a record folder for the stand-in pppd,
+// with the dial-up layer and the dialler component the connection code uses.
+struct PppdDialupTest : ::testing::Test {
+    std::string root;
+    sim::VirtualEventLoop loop;
+    PppdSettings settings;
+    std::unique_ptr<PppdDialup> dialup;
+    std::unique_ptr<RasDialer> dialer;
+    RasHandle handle = 0;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/qor-pppd-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(pattern));
+        root = pattern;
+        fs::create_directories(root + "/sys");
+        fs::create_directories(root + "/record");
+        settings.phonebook_dir = root + "/peers";
+        settings.pppd_program = QOR_FAKE_PPPD;
+        settings.xl2tpd_program = QOR_FAKE_PPPD;
+        settings.net_class_dir = root + "/sys";
+        settings.ppp_device = "/dev/null";
+        settings.require_root = false;
+        settings.poll_interval_ms = 10;
+        ::setenv("QOR_FAKE_SYS", (root + "/sys").c_str(), 1);
+        ::setenv("QOR_FAKE_PPPD_RECORD", (root + "/record").c_str(), 1);
+        start_layer();
+    }
+    void TearDown() override {
+        dialer.reset();
+        dialup.reset();
+        ::unsetenv("QOR_FAKE_PPPD_SCENARIO");
+        fs::remove_all(root);
+    }
+    void start_layer() {
+        dialer.reset();
+        dialup = std::make_unique<PppdDialup>(loop, settings);
+        dialer = std::make_unique<RasDialer>(*dialup);
+    }
+    std::string peers(const std::string& name) const { return settings.phonebook_dir + "/" + name; }
+
+    int put_entry(const text& name, bool l2tp = false, const text& password = u"pw") {
+        RasEntry e;
+        e.VpnStrategy = l2tp ? VpnStrategy::vpnL2tpOnly : VpnStrategy::vpnPptpOnly;
+        e.LocalPhoneNumber = u"10.0.0.1";
+        e.EncryptionType = EncryptionType::encrypt128bit;
+        e.bRequireMsCHAP2 = true;
+        if (int r = dialup->PutAllEntryProps(name, e); r != 0) {
+            return r;
+        }
+        return dialup->PutDialProps(name, u"rurevavid07\\bob", password);
+    }
+    int dial(const char* scenario, const text& name = u"0305973045", bool l2tp = false,
+             const text& password = u"pw") {
+        ::setenv("QOR_FAKE_PPPD_SCENARIO", scenario, 1);
+        EXPECT_EQ(0, put_entry(name, l2tp, password));
+        dialer->EntryName = name;
+        EXPECT_EQ(0, dialer->GetDialParams());
+        return dialer->ConnectEx(handle);
+    }
+    // Waits (bounded, in real time: a real child process runs) until `done` holds.
+    template <class Pred>
+    bool wait_until(Pred done, int ms = 5000) {
+        for (int waited = 0; waited < ms; waited += 5) {
+            loop.run_until_idle();
+            if (done()) {
+                return true;
+            }
+            ::usleep(5000);
+        }
+        return false;
+    }
+    bool decided() const {
+        const int s = dialer->ConnectState();
+        return s == RASCS_Connected || (s >= 602 && s <= 1000);
+    }
+};
+
+TEST_F(PppdDialupTest, EveryExitStatusGivesItsErrorCode) {
+    const std::pair<int, int> expected[] = {
+        {0, 628},  {1, 633},  {2, 633},  {3, 633},  {4, 633},  {5, 619},  {6, 602},
+        {7, 633},  {8, 800},  {9, 800},  {10, 734}, {11, 930}, {12, 619}, {13, 619},
+        {14, 619}, {15, 718}, {16, 619}, {17, 619}, {18, 800}, {19, 691}, {42, 800},
+    };
+    for (const auto& [status, code] : expected) {
+        SCOPED_TRACE(status);
+        const std::string scenario = "exit " + std::to_string(status);
+        ASSERT_EQ(0, dial(scenario.c_str()));
+        ASSERT_TRUE(wait_until([&] { return decided(); }));
+        EXPECT_EQ(code, dialer->ConnectState());
+        EXPECT_FALSE(dialer->StatusStr().empty());
+        dialer->CurrentStatusEx(handle, 0);
+        EXPECT_EQ(RAS_UnknownState, dialer->ConnectState());
+        EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
+    }
+    // The pppd was started with nothing but its peer file.
+    EXPECT_EQ(std::string(QOR_FAKE_PPPD) + "\nfile\n" + peers("0305973045.peer") + "\n",
+              read_file(root + "/record/argv.txt"));
+}
+
+TEST_F(PppdDialupTest, ComesUpCountsTrafficAndHangsUpWithItsWholeGroup) {
+    ASSERT_EQ(0, dial("up ppp7 10.9.0.2 10.9.0.1 tx 1234567 rx 2000400 child"));
+    EXPECT_EQ(RASCS_OpenPort, dialer->ConnectState());
+    ASSERT_TRUE(wait_until([&] { return decided(); }));
+    ASSERT_EQ(RASCS_Connected, dialer->ConnectState());
+
+    dialer->CurrentStatusEx(handle, 0);
+    EXPECT_EQ(RASCS_Connected, dialer->ConnectState());
+    EXPECT_EQ(u"10.9.0.2", dialer->ClientAddress(handle));
+    dialer->GetConnection();
+    EXPECT_EQ(u"0305973045", dialer->CurConnName);
+    EXPECT_EQ(handle, dialer->CurRasConn);
+
+    // The entry goes once connected; the connection stays.
+    EXPECT_EQ(0, dialer->DeletePhonebook());
+    EXPECT_FALSE(fs::exists(peers("0305973045.secret")));
+
+    RasStats stats(*dialup);
+    stats.bind_slot(handle);
+    stats.GetPerfStats();
+    EXPECT_EQ(1234567u, stats.BytesXmited());
+    EXPECT_EQ(2000400u, stats.BytesRcved());
+    stats.ResetPerfStats();
+    std::ofstream(root + "/sys/ppp7/statistics/tx_bytes") << "1234667\n";
+    stats.GetPerfStats();
+    EXPECT_EQ(100u, stats.BytesXmited());
+    EXPECT_EQ(0u, stats.BytesRcved());
+
+    const pid_t pppd = dialup->process_of(handle);
+    const auto children = descendants_of(pppd);
+    ASSERT_FALSE(children.empty());
+    EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, true));
+    EXPECT_TRUE(process_gone(pppd));
+    for (pid_t child : children) {
+        EXPECT_TRUE(wait_until([&] { return process_gone(child); }, 2000)) << child;
+    }
+    loop.run_until_idle();
+    EXPECT_EQ(RASCS_Disconnected, dialer->ConnectState());
+    EXPECT_TRUE(dialup->GetConnection().empty());
+    EXPECT_FALSE(fs::exists(peers("0305973045.up")));
+}
+
+TEST_F(PppdDialupTest, DropAfterConnectingIsNoErrorAndStatusTurnsUnknown) {
+    ASSERT_EQ(0, dial("up ppp3 10.9.0.2 10.9.0.1"));
+    ASSERT_TRUE(wait_until([&] { return decided(); }));
+    ::kill(dialup->process_of(handle), SIGHUP);
+    ASSERT_TRUE(wait_until([&] { return dialer->ConnectState() == RASCS_Disconnected; }));
+    dialer->CurrentStatusEx(handle, 0);
+    EXPECT_EQ(RAS_UnknownState, dialer->ConnectState());
+    EXPECT_TRUE(dialup->GetConnection().empty());
+}
+
+TEST_F(PppdDialupTest, UndecidedDialIsEndedByHangUpWithoutAnError) {
+    ASSERT_EQ(0, dial("exit 19 after 10000"));
+    const pid_t pppd = dialup->process_of(handle);
+    EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
+    EXPECT_TRUE(process_gone(pppd));
+    wait_until([] { return false; }, 100);
+    EXPECT_EQ(RASCS_ConnectDevice, dialer->ConnectState());
+}
+
+TEST_F(PppdDialupTest, PasswordNeverShowsInProcessesOrFolderOutsideItsSecret) {
+    const text canary = u"CANARY-7f3a-secret";
+    ASSERT_EQ(0, dial("up ppp5 10.9.0.2 10.9.0.1 child", u"e1", false, canary));
+    ASSERT_TRUE(wait_until([&] { return decided(); }));
+    const std::string needle = to_utf8(canary);
+    DIR* proc = ::opendir("/proc");
+    ASSERT_NE(nullptr, proc);
+    int inspected = 0;
+    while (const dirent* e = ::readdir(proc)) {
+        if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) {
+            continue;
+        }
+        for (const char* part : {"/cmdline", "/environ"}) {
+            const std::string content = read_file(std::string("/proc/") + e->d_name + part);
+            inspected += content.empty() ? 0 : 1;
+            EXPECT_EQ(std::string::npos, content.find(needle)) << e->d_name << part;
+        }
+    }
+    ::closedir(proc);
+    EXPECT_GT(inspected, 0);
+    for (const auto& file : fs::directory_iterator(settings.phonebook_dir)) {
+        const std::string name = file.path().filename();
+        if (name != "e1.secret") {
+            EXPECT_EQ(std::string::npos, read_file(file.path()).find(needle)) << name;
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(peers("e1.secret").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    ASSERT_EQ(0, ::stat(settings.phonebook_dir.c_str(), &st));
+    EXPECT_EQ(0700u, st.st_mode & 0777);
+    EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
+}
+
+TEST_F(PppdDialupTest, ClearErrorsWhenTheDialCannotStart) {
+    ASSERT_EQ(0, put_entry(u"e"));
+    dialer->EntryName = u"e";
+    ASSERT_EQ(0, dialer->GetDialParams());
+
+    settings.ppp_device = root + "/no-ppp";
+    start_layer();
+    ASSERT_EQ(0, put_entry(u"e"));
+    dialer->EntryName = u"e";
+    dialer->GetDialParams();
+    EXPECT_EQ(ras_error::DeviceNotReady, dialer->ConnectEx(handle));
+    EXPECT_NE(std::u16string::npos, dialer->StatusStr().find(u"no PPP support"));
+
+    settings.ppp_device = "/dev/null";
+    settings.pppd_program = root + "/missing-pppd";
+    start_layer();
+    ASSERT_EQ(0, put_entry(u"e"));
+    dialer->EntryName = u"e";
+    dialer->GetDialParams();
+    EXPECT_EQ(ras_error::DeviceNotReady, dialer->ConnectEx(handle));
+    EXPECT_NE(std::u16string::npos, dialer->StatusStr().find(u"missing-pppd"));
+
+    if (::geteuid() != 0) {
+        settings.require_root = true;
+        start_layer();
+        ASSERT_EQ(0, put_entry(u"e"));
+        dialer->EntryName = u"e";
+        dialer->GetDialParams();
+        EXPECT_EQ(ras_error::AccessDenied, dialer->ConnectEx(handle));
+        EXPECT_NE(std::u16string::npos, dialer->StatusStr().find(u"root"));
+    }
+    dialer->EntryName = u"unknown";
+    EXPECT_EQ(ras_error::CannotFindPhonebookEntry, dialer->ConnectEx(handle));
+}
+
+TEST_F(PppdDialupTest, HostileValuesAreRefusedWithTheirCode) {
+    RasEntry e;
+    e.LocalPhoneNumber = u"10.0.0.1;reboot";
+    EXPECT_EQ(ras_error::InvalidParameter, dialup->PutAllEntryProps(u"e", e));
+    EXPECT_FALSE(fs::exists(peers("e.peer")));
+    e.LocalPhoneNumber = u"10.0.0.1";
+    EXPECT_EQ(ras_error::InvalidName, dialup->PutAllEntryProps(u"../evil", e));
+    EXPECT_EQ(ras_error::InvalidName, dialup->ValidateName(u"a\nb"));
+    ASSERT_EQ(0, dialup->PutAllEntryProps(u"e", e));
+    EXPECT_EQ(ras_error::InvalidParameter, dialup->PutDialProps(u"e", u"bob", u"pw\nplugin x.so"));
+    EXPECT_EQ(ras_error::InvalidParameter, dialup->PutDialProps(u"e", u"bob\r", u"pw"));
+    EXPECT_NE(std::u16string::npos,
+              dialup->error_text(ras_error::InvalidParameter).find(u"control"));
+    EXPECT_FALSE(fs::exists(peers("e.secret")));
+}
+
+TEST_F(PppdDialupTest, PhonebookLifecycleAndPlantedLinks) {
+    EXPECT_EQ(0, dialup->ValidateName(u"e"));
+    ASSERT_EQ(0, put_entry(u"e"));
+    EXPECT_EQ(ras_error::AlreadyExists, dialup->ValidateName(u"e"));
+    EXPECT_EQ(0, dialup->DeletePhonebook(u"e"));
+    EXPECT_FALSE(fs::exists(peers("e.peer")));
+    EXPECT_FALSE(fs::exists(peers("e.secret")));
+    EXPECT_EQ(ras_error::CannotFindPhonebookEntry, dialup->DeletePhonebook(u"e"));
+    EXPECT_EQ(0, dialup->ValidateName(u"e"));
+
+    // A link planted where an entry's file goes is refused, and its target left alone.
+    const std::string target = root + "/target";
+    std::ofstream(target) << "untouched";
+    fs::create_symlink(target, peers("evil.peer"));
+    RasEntry e;
+    e.LocalPhoneNumber = u"10.0.0.1";
+    EXPECT_NE(0, dialup->PutAllEntryProps(u"evil", e));
+    EXPECT_EQ("untouched", read_file(target));
+
+    // A phonebook folder that is itself a link is not used.
+    fs::create_directories(root + "/elsewhere");
+    fs::create_directory_symlink(root + "/elsewhere", root + "/linked");
+    settings.phonebook_dir = root + "/linked";
+    start_layer();
+    EXPECT_NE(0, dialup->PutAllEntryProps(u"x", e));
+    EXPECT_TRUE(fs::is_empty(root + "/elsewhere"));
+}
+
+TEST_F(PppdDialupTest, LeftoversOfAKilledClientAreRemovedAtStart) {
+    ASSERT_EQ(0, dial("up ppp4 10.9.0.2 10.9.0.1 child"));
+    ASSERT_TRUE(wait_until([&] { return decided(); }));
+    const pid_t pppd = dialup->process_of(handle);
+    ASSERT_TRUE(fs::exists(peers("0305973045.secret")));
+    // A client killed outright leaves its pppd, entry and secret behind; copy its folder
+    // state, then let the next start find it.
+    const auto children = descendants_of(pppd);
+    ASSERT_FALSE(children.empty());
+    std::string stray_pid = read_file(peers("0305973045.pid"));
+    ASSERT_EQ(std::to_string(pppd) + "\n", stray_pid);
+    // Forget the connection without ending it, as a killed process would.
+    PppdSettings other = settings;
+    sim::VirtualEventLoop other_loop;
+    { PppdDialup next(other_loop, other); }
+    EXPECT_TRUE(wait_until([&] { return process_gone(pppd); }, 3000));
+    for (pid_t child : children) {
+        EXPECT_TRUE(wait_until([&] { return process_gone(child); }, 3000));
+    }
+    EXPECT_FALSE(fs::exists(peers("0305973045.secret")));
+    EXPECT_FALSE(fs::exists(peers("0305973045.peer")));
+}
+
+TEST_F(PppdDialupTest, L2tpDialsThroughTheLacControlPipe) {
+    ASSERT_EQ(0, dial("up ppp9 10.9.0.6 10.9.0.5", u"l2", true));
+    ASSERT_TRUE(wait_until([&] { return decided(); }));
+    EXPECT_EQ(RASCS_Connected, dialer->ConnectState());
+    EXPECT_EQ("c l2\n", read_file(root + "/record/control.txt"));
+    EXPECT_EQ(u"10.9.0.6", dialer->ClientAddress(handle));
+    EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
+}
+
+TEST(MakeDialupTest, ChoosesTheServiceByKind) {
+    sim::VirtualEventLoop loop;
+    DialupSettings settings;
+    EXPECT_NE(nullptr, dynamic_cast<sim::SimDialup*>(make_dialup("sim", settings, loop).get()));
+    EXPECT_THROW(make_dialup("modem", settings, loop), std::invalid_argument);
+    settings.sim_scenario_file = "/nonexistent/scenario";
+    EXPECT_THROW(make_dialup("sim", settings, loop), sim::ScenarioError);
+}
+
+}  // namespace
+}  // namespace qor::linux_impl
