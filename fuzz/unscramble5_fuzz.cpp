@@ -1,0 +1,18 @@
+#include <cstdlib>
+
+#include "fuzz/fuzz_input.h"
+#include "service/deployment.h"
+#include "service/transforms.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto& params = qor::default_deployment().scramble;
+    const qor::text input = qor::fuzz::utf16_units(data, size);
+    (void)qor::unscramble5(input, params);
+    // Any byte text the back end scrambles, with any filler, must come back unchanged.
+    const qor::text plain =
+        qor::from_latin1(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (qor::unscramble5(qor::scramble5(plain, params, input), params) != plain) {
+        std::abort();
+    }
+    return 0;
+}
