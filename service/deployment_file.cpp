@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -8,9 +9,14 @@
 namespace qor {
 
 std::optional<Deployment> load_deployment_file(const std::string& path, std::string* error) {
+    // A directory opens like a file here and would read as empty, silently giving the defaults.
+    std::error_code ec;
+    const bool is_directory = std::filesystem::is_directory(path, ec);
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
-    if (in) {
+    if (is_directory) {
+        in.setstate(std::ios::failbit);
+    } else if (in) {
         content << in.rdbuf();
     }
     if (!in || in.bad()) {

@@ -92,6 +92,7 @@ TEST_F(DeploymentFile, MissingFileIsAnError) {
     EXPECT_FALSE(from({"prog", "--deployment", path_.string() + ".missing"}, &error));
     EXPECT_NE(error.find(".missing"), std::string::npos);
     EXPECT_FALSE(from({"prog", "--deployment"}, &error));
+    EXPECT_FALSE(from({"prog", "--deployment", path_.parent_path().string()}, &error));
 }
 
 }  // namespace
