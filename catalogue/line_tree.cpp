@@ -112,10 +112,28 @@ void LineTree::sort() {
         changed();
         return;
     }
+    // Delays are read as numbers once per sort, not once per comparison.
+    std::vector<long long> delays;
+    if (sort_column_ == 1) {
+        delays.reserve(nodes_.size());
+        for (const auto& n : nodes_) {
+            delays.push_back(delay_sort_key(n->data.delay));
+        }
+    }
+    const auto first_greater = [&](std::size_t a, std::size_t b) {
+        if (sort_column_ == 1) {
+            return delays[a] > delays[b];
+        }
+        return cell_text(nodes_[a]->data, sort_column_) > cell_text(nodes_[b]->data, sort_column_);
+    };
     // A merge that takes the left node whenever the comparison is not positive. The comparison
     // never answers "equal", which would make a library sort misbehave; a merge stays sound with
     // it and orders ties exactly as the header's rule does.
-    std::vector<std::unique_ptr<LineNode>> buffer(nodes_.size());
+    std::vector<std::size_t> order(nodes_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::vector<std::size_t> buffer(order.size());
     auto merge_sort = [&](auto& self, std::size_t lo, std::size_t hi) -> void {
         if (hi - lo < 2) {
             return;
@@ -127,23 +145,29 @@ void LineTree::sort() {
         std::size_t j = mid;
         std::size_t k = lo;
         while (i < mid && j < hi) {
-            if (compare(nodes_[i]->data, nodes_[j]->data, sort_column_) <= 0) {
-                buffer[k++] = std::move(nodes_[i++]);
+            if (three_way(first_greater(order[i], order[j]), sort_direction_) <= 0) {
+                buffer[k++] = order[i++];
             } else {
-                buffer[k++] = std::move(nodes_[j++]);
+                buffer[k++] = order[j++];
             }
         }
         while (i < mid) {
-            buffer[k++] = std::move(nodes_[i++]);
+            buffer[k++] = order[i++];
         }
         while (j < hi) {
-            buffer[k++] = std::move(nodes_[j++]);
+            buffer[k++] = order[j++];
         }
-        std::move(buffer.begin() + static_cast<std::ptrdiff_t>(lo),
+        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(lo),
                   buffer.begin() + static_cast<std::ptrdiff_t>(hi),
-                  nodes_.begin() + static_cast<std::ptrdiff_t>(lo));
+                  order.begin() + static_cast<std::ptrdiff_t>(lo));
     };
-    merge_sort(merge_sort, 0, nodes_.size());
+    merge_sort(merge_sort, 0, order.size());
+    std::vector<std::unique_ptr<LineNode>> sorted;
+    sorted.reserve(nodes_.size());
+    for (const std::size_t i : order) {
+        sorted.push_back(std::move(nodes_[i]));
+    }
+    nodes_ = std::move(sorted);
     changed();
 }
 

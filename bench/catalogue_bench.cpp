@@ -1,0 +1,134 @@
+// The line list as it arrives: parse a 10 000-line reply into the catalogue and list its largest
+// area into the tree; re-sort a 10 000-node tree by delay after new measurements.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "catalogue/ini_document.h"
+#include "catalogue/line_catalogue.h"
+#include "catalogue/line_tree.h"
+#include "service/deployment.h"
+#include "service/transforms.h"
+
+#ifdef QOR_HAVE_INIH
+#include <ini.h>
+#endif
+
+namespace {
+
+using namespace qor;
+
+// 10 000 lines in 40 areas of growing size (the largest holds 487 lines), about 530 KB.
+std::string make_reply() {
+    const auto& scramble = default_deployment().scramble;
+    std::string out;
+    int line = 0;
+    for (int area = 0; area < 40 && line < 10000; ++area) {
+        out += "[区域" + std::to_string(area) + "-中转加速]\r\n";
+        const int count = std::min(10000 - line, 12 + area * 500 / 41);
+        for (int i = 0; i < count; ++i, ++line) {
+            const std::string ip = "10." + std::to_string(line / 65536) + "." +
+                                   std::to_string(line / 256 % 256) + "." +
+                                   std::to_string(line % 256);
+            out += "线路-" + std::to_string(area) + "-" + std::to_string(i) + "=" +
+                   to_utf8(scramble3(from_utf8(ip), scramble)) + ",95%,1," +
+                   std::to_string(i % 7 + 1) + "\r\n";
+        }
+    }
+    return out;
+}
+
+const std::string& reply_utf8() {
+    static const std::string reply = make_reply();
+    return reply;
+}
+
+void BM_CatalogueParseAndListLargestArea(benchmark::State& state) {
+    const text reply = from_utf8(reply_utf8());
+    const auto& scramble = default_deployment().scramble;
+    const TraditionalTable traditional;
+    LineTree tree("vt1");
+    for (auto _ : state) {
+        IniDocument catalogue(reply);
+        const auto& sections = catalogue.all_sections();
+        const auto largest = std::max_element(
+            sections.begin(), sections.end(),
+            [](const auto& a, const auto& b) { return a.entries.size() < b.entries.size(); });
+        tree.clear();
+        for (const auto& key : catalogue.keys(largest->name)) {
+            if (auto record =
+                    make_line_record(catalogue, largest->name, key, 0, scramble, traditional)) {
+                tree.add(std::move(*record));
+            }
+        }
+        benchmark::DoNotOptimize(tree.size());
+    }
+    state.counters["reply_kB"] = static_cast<double>(reply_utf8().size()) / 1024.0;
+    state.counters["listed"] = static_cast<double>(tree.size());
+}
+BENCHMARK(BM_CatalogueParseAndListLargestArea)->Unit(benchmark::kMillisecond);
+
+#ifdef QOR_HAVE_INIH
+void BM_InihParseOnly(benchmark::State& state) {
+    const std::string& reply = reply_utf8();
+    for (auto _ : state) {
+        long entries = 0;
+        ini_parse_string(
+            reply.c_str(),
+            [](void* user, const char*, const char*, const char*) {
+                ++*static_cast<long*>(user);
+                return 1;
+            },
+            &entries);
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(BM_InihParseOnly)->Unit(benchmark::kMillisecond);
+#endif
+
+void fill_delays(LineTree& tree, std::mt19937& rng) {
+    std::uniform_int_distribution<int> delay(1, 900);
+    for (const auto& node : tree.nodes()) {
+        node->data.delay = rng() % 8 == 0 ? text(u"NA") : to_text(delay(rng));
+    }
+}
+
+void BM_SortTreeByDelay(benchmark::State& state) {
+    LineTree tree("vt1");
+    for (int i = 0; i < 10000; ++i) {
+        ps record;
+        record.name = u"line" + to_text(i);
+        tree.add(std::move(record));
+    }
+    std::mt19937 rng(7);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill_delays(tree, rng);
+        state.ResumeTiming();
+        tree.sort();
+    }
+}
+BENCHMARK(BM_SortTreeByDelay)->Unit(benchmark::kMillisecond);
+
+// Anchor: the standard library's stable sort of 10 000 plain integer keys.
+void BM_StableSortIntegers(benchmark::State& state) {
+    std::mt19937 rng(7);
+    std::vector<long long> keys(10000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (auto& k : keys) {
+            k = rng() % 900;
+        }
+        state.ResumeTiming();
+        std::stable_sort(keys.begin(), keys.end());
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+BENCHMARK(BM_StableSortIntegers)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
