@@ -10,3 +10,9 @@ qor_warnings(qor_fake_pppd)
 target_link_libraries(${target} PRIVATE qor_test_pppd_words)
 add_dependencies(${target} qor_fake_pppd)
 target_compile_definitions(${target} PRIVATE QOR_FAKE_PPPD="$<TARGET_FILE:qor_fake_pppd>")
+
+# The HTTP tests run a real server on a loopback port (Debian ships cpp-httplib compiled).
+if(NOT TARGET PkgConfig::HTTPLIB)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
+endif()
+target_link_libraries(${target} PRIVATE PkgConfig::HTTPLIB)
