@@ -1,5 +1,7 @@
 #include "platform/linux/sqlite_database.h"
 
+#include "platform/linux/folders.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,27 +14,6 @@ namespace {
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
     throw StoreError(what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
-}
-
-// mkdir -p; only folders this call creates get `mode`.
-void make_folders(const std::string& folder, unsigned mode) {
-    if (folder.empty()) {
-        return;
-    }
-    for (std::size_t p = folder.find('/', 1);; p = folder.find('/', p + 1)) {
-        std::string part = folder.substr(0, p);
-        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
-            throw StoreError("cannot create the folder " + part + ": " + std::strerror(errno));
-        }
-        if (p == std::string::npos) {
-            break;
-        }
-    }
-}
-
-std::string folder_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 }  // namespace
@@ -103,7 +84,9 @@ std::optional<SqliteDatabase> SqliteDatabase::open_existing(const std::string& p
 
 SqliteDatabase SqliteDatabase::open_writable(const std::string& path, unsigned folder_mode,
                                              unsigned file_mode) {
-    make_folders(folder_of(path), folder_mode);
+    if (int err = make_folders(folder_of(path), folder_mode); err != 0) {
+        throw StoreError("cannot create the folder of " + path + ": " + std::strerror(err));
+    }
     // SQLite would create the file with its own default mode; making it first fixes the mode,
     // and the journal files SQLite adds later copy it.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, file_mode);

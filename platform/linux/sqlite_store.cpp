@@ -1,10 +1,6 @@
 #include "platform/linux/sqlite_store.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
+#include "platform/linux/folders.h"
 #include "platform/settings_path.h"
 
 namespace qor::linux_impl {
@@ -21,22 +17,10 @@ const char* const schema =
     "shown_name TEXT NOT NULL, kind INTEGER NOT NULL, value, PRIMARY KEY(path, name)) "
     "WITHOUT ROWID;";
 
-std::string home_folder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return home;
-    }
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-        return pw->pw_dir;
-    }
-    return ".";
-}
-
 }  // namespace
 
 std::string SqliteStore::default_user_path() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base = (xdg != nullptr && *xdg == '/') ? xdg : home_folder() + "/.config";
-    return base + "/qorclient/settings.db";
+    return user_config_folder() + "/qorclient/settings.db";
 }
 
 SqliteStore::SqliteStore(std::string user_path, std::string machine_path)

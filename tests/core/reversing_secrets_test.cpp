@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+
+#include "platform/sim/reversing_secrets.h"
+
+namespace qor {
+namespace {
+
+TEST(ReversingSecrets, RoundTripsRecognisablyAndPassesPlainValuesThrough) {
+    sim::ReversingSecrets secrets;
+    text sealed = secrets.protect(u"abc密");
+    EXPECT_EQ(sealed, u"sim-protected:密cba");
+    EXPECT_EQ(secrets.unprotect(sealed), u"abc密");
+    EXPECT_EQ(secrets.unprotect(u"plain"), u"plain");
+}
+
+}  // namespace
+}  // namespace qor
