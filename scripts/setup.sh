@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps imagemagick fonts-noto-cjk
   iproute2 iputils-ping procps psmisc
   ppp pptp-linux xl2tpd
-  wrk curl
+  wrk curl nginx-light
 )
 
 missing=()

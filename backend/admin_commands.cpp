@@ -1,0 +1,308 @@
+#include "backend/admin_commands.h"
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "backend/accounts.h"
+#include "backend/cards.h"
+#include "backend/catalogue.h"
+#include "backend/command_line.h"
+#include "backend/schema.h"
+#include "backend/settings.h"
+#include "backend/traditional_names.h"
+
+namespace qor::backend {
+
+namespace {
+
+constexpr long long kSecondsPerDay = 86400;
+
+long long now_seconds() {
+    return static_cast<long long>(std::time(nullptr));
+}
+
+int account_add(const CommandLine& cl, std::ostream& out) {
+    NewAccount a;
+    a.user_name = cl.required("user");
+    a.password = cl.required("password");
+    if (!valid_user_name(a.user_name)) {
+        throw UsageError("user names are 1 to 32 letters and digits");
+    }
+    if (a.password.empty()) {
+        throw UsageError("the password must not be empty");
+    }
+    const long long now = now_seconds();
+    if (cl.has("expires")) {
+        a.expires_at = end_of_day_utc(cl.get("expires"));
+    } else {
+        a.expires_at = now + cl.number("days", 0, 36500).value_or(30) * kSecondsPerDay;
+    }
+    a.free_test = cl.has("free-test");
+    a.disabled = cl.has("disabled");
+    a.max_online = static_cast<int>(cl.number("max-online", 1, 1000).value_or(1));
+    Db db(cl.required("db"));
+    create_schema(db);
+    if (add_account(db, a, now) != AddAccountResult::added) {
+        throw UsageError("an account named " + a.user_name + " exists already");
+    }
+    out << "account " << a.user_name << " added\n";
+    return 0;
+}
+
+int card_add(const CommandLine& cl, std::ostream& out) {
+    NewCard c;
+    c.number = cl.required("number");
+    c.password = cl.required("password");
+    c.days = static_cast<int>(cl.number("days", 1, 36500).value_or(30));
+    if (cl.has("valid-until")) {
+        c.valid_until = end_of_day_utc(cl.get("valid-until"));
+    }
+    if (c.number.empty() || c.password.empty()) {
+        throw UsageError("card number and password must not be empty");
+    }
+    Db db(cl.required("db"));
+    create_schema(db);
+    if (!add_card(db, c)) {
+        throw UsageError("a card numbered " + c.number + " exists already");
+    }
+    out << "card " << c.number << " added\n";
+    return 0;
+}
+
+int area_add(const CommandLine& cl, std::ostream& out) {
+    Area a{cl.required("name"), cl.get("name-en"), cl.get("name-tw")};
+    if (a.name_tw.empty()) {
+        a.name_tw = traditional_name(a.name);
+    }
+    Db db(cl.required("db"));
+    create_schema(db);
+    add_area(db, a);
+    out << "area " << a.name << " added\n";
+    return 0;
+}
+
+Line line_from(const CommandLine& cl) {
+    Line l;
+    l.area = cl.required("area");
+    l.name = cl.required("name");
+    l.name_en = cl.get("name-en");
+    l.name_tw = cl.get("name-tw");
+    if (l.name_tw.empty()) {
+        l.name_tw = traditional_name(l.name);
+    }
+    l.server = cl.required("server");
+    l.online_rate = cl.get("rate", "100%");
+    l.l2tp = static_cast<int>(cl.number("l2tp", 0, 1).value_or(0));
+    l.type_code = cl.required("type");
+    const auto mode = parse_info_mode(cl.get("info", "own"));
+    if (!mode) {
+        throw UsageError("--info is own, handout or user-only");
+    }
+    l.info_mode = *mode;
+    l.dial_user = cl.get("dial-user");
+    l.dial_pass = cl.get("dial-pass");
+    return l;
+}
+
+std::vector<std::string> tab_fields(const std::string& row) {
+    std::vector<std::string> out;
+    std::stringstream ss(row);
+    std::string f;
+    while (std::getline(ss, f, '\t')) {
+        out.push_back(f);
+    }
+    return out;
+}
+
+// One line per row: area, name, English name, server, rate, L2TP flag, type code, and
+// optionally info mode, dial user, dial password; tab-separated.
+int line_import(const CommandLine& cl, std::ostream& out) {
+    std::ifstream in(cl.required("file"));
+    if (!in) {
+        throw UsageError("cannot read " + cl.get("file"));
+    }
+    std::vector<Line> lines;
+    std::string row;
+    while (std::getline(in, row)) {
+        if (!row.empty() && row.back() == '\r') {
+            row.pop_back();
+        }
+        if (row.empty() || row[0] == '#') {
+            continue;
+        }
+        const auto f = tab_fields(row);
+        if (f.size() < 7) {
+            throw UsageError("line " + std::to_string(lines.size() + 1) +
+                             " of the file has fewer than 7 fields");
+        }
+        Line l;
+        l.area = f[0];
+        l.name = f[1];
+        l.name_en = f[2];
+        l.name_tw = traditional_name(l.name);
+        l.server = f[3];
+        l.online_rate = f[4];
+        l.l2tp = f[5] == "1" ? 1 : 0;
+        l.type_code = f[6];
+        if (f.size() > 7) {
+            l.info_mode = parse_info_mode(f[7]).value_or(InfoMode::own);
+        }
+        l.dial_user = f.size() > 8 ? f[8] : "";
+        l.dial_pass = f.size() > 9 ? f[9] : "";
+        lines.push_back(std::move(l));
+    }
+    Db db(cl.required("db"));
+    create_schema(db);
+    add_lines(db, lines);
+    out << lines.size() << " lines imported\n";
+    return 0;
+}
+
+int release_set(const CommandLine& cl, std::ostream& out) {
+    Db db(cl.required("db"));
+    create_schema(db);
+    Transaction tx(db);
+    if (cl.has("version")) {
+        set_setting(db, kLatestVersion, cl.get("version"));
+    }
+    if (cl.has("mode")) {
+        set_setting(db, kUpdateMode, cl.get("mode"));
+    }
+    if (cl.has("url")) {
+        set_setting(db, kDownloadUrl, cl.get("url"));
+    }
+    tx.commit();
+    out << "release info saved\n";
+    return 0;
+}
+
+std::string checked_config_value(const std::string& key, const std::string& value) {
+    if (value.find_first_of("|()\r\n") != std::string::npos) {
+        throw UsageError("setting values must not contain | ( ) or line breaks");
+    }
+    if (key == "changeip") {
+        if (value != "on" && value != "off") {
+            throw UsageError("changeip is on or off");
+        }
+        return value == "on" ? "2" : "1";
+    }
+    if (key == "registration") {
+        if (value != "open" && value != "stopped") {
+            throw UsageError("registration is open or stopped");
+        }
+        return value;
+    }
+    if (key == "trial-days") {
+        CommandLine one({"--v", value}, {});
+        one.number("v", 0, 3650);
+    }
+    return value;
+}
+
+int config_set(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() < 2) {
+        throw UsageError("config set KEY VALUE --db FILE");
+    }
+    const std::string key = args[0];
+    std::string stored_key;
+    if (key == "changeip") {
+        stored_key = kChangeIp;
+    } else if (key == "bypass") {
+        stored_key = kBypass;
+    } else if (key == "registration") {
+        stored_key = kRegistration;
+    } else if (key == "account-host") {
+        stored_key = kAccountHost;
+    } else if (key == "trial-days") {
+        stored_key = kTrialDays;
+    } else {
+        throw UsageError("unknown setting " + key);
+    }
+    const std::string value = checked_config_value(key, args[1]);
+    CommandLine cl(std::vector<std::string>(args.begin() + 2, args.end()), {});
+    Db db(cl.required("db"));
+    create_schema(db);
+    Transaction tx(db);
+    set_setting(db, stored_key, value);
+    tx.commit();
+    out << key << " set\n";
+    return 0;
+}
+
+}  // namespace
+
+const char* usage_text() {
+    return R"(qor-backend: the reference back end of qorclient
+
+  serve --db FILE [--listen 127.0.0.1:PORT] [--deployment FILE] [--port-file FILE] [--threads N]
+      Serves the client's pages. Port 0 picks a free port; the port is printed and written to
+      --port-file. SIGINT or SIGTERM stops the server.
+  seed-demo --db FILE
+      Fills FILE with the demo data set (log in as demo / demo123).
+
+  account add --db FILE --user NAME --password PASS [--days N | --expires YYYY-MM-DD]
+              [--free-test] [--max-online N] [--disabled]
+  card add --db FILE --number NUMBER --password PASS [--days N] [--valid-until YYYY-MM-DD]
+  area add --db FILE --name NAME [--name-en NAME] [--name-tw NAME]
+  line add --db FILE --area AREA --name NAME [--name-en NAME] [--name-tw NAME] --server ADDR
+           [--rate TEXT] [--l2tp 0|1] --type CODE [--info own|handout|user-only]
+           [--dial-user USER] [--dial-pass PASS]
+      --info says how the line-information page answers: own (use the account's credentials),
+      handout (hand out --dial-user / --dial-pass), user-only (hand out --dial-user, where
+      {user} stands for the account's name, with the account's password).
+  line import --db FILE --file TSV
+      Tab-separated rows: area, name, English name, server, rate, L2TP, type
+      [, info, dial user, dial password].
+  release set --db FILE [--version V] [--mode M] [--url URL]
+  config set changeip on|off --db FILE
+  config set bypass ADDRESS --db FILE
+  config set registration open|stopped --db FILE
+  config set account-host HOST:PORT --db FILE
+  config set trial-days N --db FILE
+)";
+}
+
+int run_admin_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        if (args.size() < 2) {
+            throw UsageError("unknown command; see qor-backend help");
+        }
+        const std::string command = args[0] + " " + args[1];
+        const std::vector<std::string> rest(args.begin() + 2, args.end());
+        if (command == "config set") {
+            return config_set(rest, out);
+        }
+        if (command == "account add") {
+            return account_add(CommandLine(rest, {"free-test", "disabled"}), out);
+        }
+        if (command == "card add") {
+            return card_add(CommandLine(rest, {}), out);
+        }
+        if (command == "area add") {
+            return area_add(CommandLine(rest, {}), out);
+        }
+        if (command == "line add") {
+            Db db(CommandLine(rest, {}).required("db"));
+            create_schema(db);
+            add_line(db, line_from(CommandLine(rest, {})));
+            out << "line added\n";
+            return 0;
+        }
+        if (command == "line import") {
+            return line_import(CommandLine(rest, {}), out);
+        }
+        if (command == "release set") {
+            return release_set(CommandLine(rest, {}), out);
+        }
+        throw UsageError("unknown command " + command + "; see qor-backend help");
+    } catch (const UsageError& e) {
+        err << "qor-backend: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        err << "qor-backend: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace qor::backend

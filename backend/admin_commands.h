@@ -1,0 +1,17 @@
+#pragma once
+// The provider's admin commands: accounts, cards, areas, lines, release info and settings.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qor::backend {
+
+// args: everything after "qor-backend", e.g. {"account", "add", "--db", "f.db", ...}.
+// Returns the process exit code; messages go to `out` and `err`.
+int run_admin_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The help text of every command.
+const char* usage_text();
+
+}  // namespace qor::backend
