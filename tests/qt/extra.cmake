@@ -1,3 +1,10 @@
 # The view tests drive real widgets: they need Qt's test helpers.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 target_link_libraries(${target} PRIVATE Qt6::Test)
+
+# Registers a hotkey on a real X display and reports presses (driven by the X11 hotkey test).
+add_executable(hotkey_probe ${CMAKE_CURRENT_SOURCE_DIR}/qt/helpers/hotkey_probe.cpp)
+target_link_libraries(hotkey_probe PRIVATE qor_qt)
+qor_warnings(hotkey_probe)
+add_dependencies(${target} hotkey_probe)
+target_compile_definitions(${target} PRIVATE QOR_HOTKEY_PROBE="$<TARGET_FILE:hotkey_probe>")
