@@ -40,7 +40,7 @@ ControlBinder::~ControlBinder() {
     }
 }
 
-void ControlBinder::hook(Control& model, std::function<void()> redraw) {
+void ControlBinder::watch(Control& model, std::function<void()> redraw) {
     redraw();
     model.on_changed = [redraw](Control&) { redraw(); };
     hooked_.push_back(&model);
@@ -48,7 +48,7 @@ void ControlBinder::hook(Control& model, std::function<void()> redraw) {
 
 void ControlBinder::bind(Control& model, QWidget* widget) {
     QPointer<QWidget> w(widget);
-    hook(model, [&model, w] {
+    watch(model, [&model, w] {
         if (w) {
             draw_common(model, w);
         }
@@ -57,7 +57,7 @@ void ControlBinder::bind(Control& model, QWidget* widget) {
 
 void ControlBinder::bind(Label& model, QLabel* widget) {
     QPointer<QLabel> w(widget);
-    hook(model, [&model, w] {
+    watch(model, [&model, w] {
         if (!w) {
             return;
         }
@@ -69,7 +69,7 @@ void ControlBinder::bind(Label& model, QLabel* widget) {
 
 void ControlBinder::bind(Button& model, QAbstractButton* widget) {
     QPointer<QAbstractButton> w(widget);
-    hook(model, [&model, w] {
+    watch(model, [&model, w] {
         if (w) {
             draw_common(model, w);
             w->setText(to_qstring(model.caption()));
@@ -80,7 +80,7 @@ void ControlBinder::bind(Button& model, QAbstractButton* widget) {
 
 void ControlBinder::bind(Edit& model, QLineEdit* widget) {
     QPointer<QLineEdit> w(widget);
-    hook(model, [&model, w] {
+    watch(model, [&model, w] {
         if (!w) {
             return;
         }
@@ -98,7 +98,7 @@ void ControlBinder::bind(Edit& model, QLineEdit* widget) {
 
 void ControlBinder::bind(CheckBox& model, QCheckBox* widget) {
     QPointer<QCheckBox> w(widget);
-    hook(model, [&model, w] {
+    watch(model, [&model, w] {
         if (!w) {
             return;
         }
@@ -121,7 +121,7 @@ void ControlBinder::bind(RadioButton& model, QRadioButton* widget) {
     // The model keeps its group exclusive; Qt's own exclusivity would refuse to uncheck.
     widget->setAutoExclusive(false);
     QPointer<QRadioButton> w(widget);
-    hook(model, [&model, w] {
+    watch(model, [&model, w] {
         if (!w) {
             return;
         }
@@ -141,7 +141,7 @@ void ControlBinder::bind(RadioButton& model, QRadioButton* widget) {
 
 void ControlBinder::bind(ComboBox& model, QComboBox* widget) {
     QPointer<QComboBox> w(widget);
-    hook(model, [&model, w] {
+    watch(model, [&model, w] {
         if (!w) {
             return;
         }
@@ -175,7 +175,7 @@ void ControlBinder::bind(ComboBox& model, QComboBox* widget) {
 
 void ControlBinder::bind(MenuItem& model, QAction* action) {
     QPointer<QAction> a(action);
-    hook(model, [&model, a] {
+    watch(model, [&model, a] {
         if (!a) {
             return;
         }
@@ -200,7 +200,7 @@ void ControlBinder::bind(WebView& model, QTextBrowser* widget, PageLoader* loade
     QPointer<QTextBrowser> w(widget);
     auto shown_url = std::make_shared<text>();
     std::weak_ptr<bool> alive = alive_;
-    hook(model, [&model, w, loader, shown_url, alive] {
+    watch(model, [&model, w, loader, shown_url, alive] {
         if (!w) {
             return;
         }

@@ -52,9 +52,10 @@ public:
     void bind(WebView& model, QTextBrowser* widget, PageLoader* loader);
     // Any other control drawn by a plain widget: visibility, enabled state, hint.
     void bind(Control& model, QWidget* widget);
+    // A control with a view of its own: `redraw` runs now and after every change.
+    void watch(Control& model, std::function<void()> redraw);
 
 private:
-    void hook(Control& model, std::function<void()> redraw);
     std::vector<Control*> hooked_;
     // Lets callbacks that arrive late (page loads) notice that the binder has gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

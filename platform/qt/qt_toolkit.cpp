@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QUrl>
@@ -71,7 +72,40 @@ QSystemTrayIcon::MessageIcon balloon_icon(MessageIcon icon) {
     }
 }
 
+// Turns the minimise of the main window into a hide to the tray.
+class MinimizeWatcher : public QObject {
+public:
+    explicit MinimizeWatcher(QtToolkit& toolkit) : toolkit_(toolkit) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            auto* window = qobject_cast<QWidget*>(watched);
+            if (window && window->isMinimized() && toolkit_.tray_visible() &&
+                QSystemTrayIcon::isSystemTrayAvailable()) {
+                // Hiding from inside the state change confuses some window managers.
+                QMetaObject::invokeMethod(window, &QWidget::hide, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    QtToolkit& toolkit_;
+};
+
 }  // namespace
+
+void QtToolkit::set_main_window(QWidget* window) {
+    if (main_window_ && minimize_watcher_) {
+        main_window_->removeEventFilter(minimize_watcher_.get());
+    }
+    main_window_ = window;
+    if (!minimize_watcher_) {
+        minimize_watcher_ = std::make_unique<MinimizeWatcher>(*this);
+    }
+    if (window) {
+        window->installEventFilter(minimize_watcher_.get());
+    }
+}
 
 QtToolkit::QtToolkit(ViewRegistry& views) : views_(views) {
     on_tray_click = [this] { restore_from_tray(); };

@@ -36,7 +36,8 @@ public:
     void set_clipboard_text(const text& value) override;
 
     // The window that minimising hides and restoring brings back.
-    void set_main_window(QWidget* window) { main_window_ = window; }
+    // Minimising it hides it to the tray, as the tray icon's "hide on minimise" does.
+    void set_main_window(QWidget* window);
     // The menu a right click on the tray icon opens.
     void set_tray_menu(QMenu* menu);
     // A left click on the tray icon; restores the main window unless set otherwise.
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     QPointer<QMenu> tray_menu_;
     QPointer<QWidget> main_window_;
+    std::unique_ptr<QObject> minimize_watcher_;
     std::map<WindowModel*, std::unique_ptr<WindowView>> shown_;
 };
 
