@@ -8,6 +8,7 @@
 #include "app/frmmain_texts.h"
 #include "catalogue/line_browser.h"
 #include "catalogue/line_refresh.h"
+#include "connection/connection_controller.h"
 #include "platform/settings_store.h"
 #include "platform/toolkit.h"
 #include "service/digests.h"

@@ -3,6 +3,7 @@
 // menus and every timer of the client. Handlers forward to the subsystem that owns the
 // behaviour; the controls are public so that those subsystems can be handed what they need.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,8 @@ namespace qor {
 
 class Application;
 class LineBrowser;
+class ConnectionController;
+struct ConnectionServices;
 
 // Steps of the main window that other parts of the client own: dial-up components, routes, DNS,
 // hotkey, speed test. Unset hooks are skipped.
@@ -76,6 +79,7 @@ public:
     ComboBox AreaTxt{"AreaTxt"};
     SideBar sb;
     Label StatusBar1{"StatusBar1"};
+    Label StatusBar1Panel2{"StatusBar1Panel2"};  // second panel: traffic and online time
     Label GroupBox1{"GroupBox1"};
     Label pan_button{"pan_button"};
     Label lbl_info{"lbl_info"};
@@ -141,12 +145,27 @@ public:
     void N14Click();
     void N19Click();
 
+    // Connection events; they forward to the connection, which exists once attached.
+    void attach_connection(ConnectionServices services);
+    ConnectionController* connection() const { return connection_.get(); }
+    void btn_connClick();
+    void btn_conn2Click();
+    void N18Click() { btn_connClick(); }
+    void btn_disconnClick();
+    void btn_disconn2Click();
+    void hangup_entry();
+    void restore_idle_controls();
+    void onechangelineClick();
+    void SetHotKeyClick(std::uint16_t key);
+    void L2TPQ1Click();
+
     LineBrowser& browser() { return *browser_; }
     // Text of the "current line" status.
     void show_current_line();
 
 private:
     std::unique_ptr<LineBrowser> browser_;
+    std::unique_ptr<ConnectionController> connection_;
 };
 
 }  // namespace qor

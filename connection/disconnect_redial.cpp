@@ -1,0 +1,106 @@
+// Ending a connection: the hang-up helper, the user's disconnect and its twin for line changes,
+// and the drop detection that redials.
+
+#include <exception>
+
+#include "app/application.h"
+#include "app/frmmain.h"
+#include "connection/connection_controller.h"
+#include "connection/connection_texts.h"
+
+namespace qor {
+
+namespace texts = connection_texts;
+
+namespace {
+constexpr int kHangUpWaitMs = 3000;
+constexpr std::int32_t kRedialLimit = 200;
+}  // namespace
+
+void ConnectionController::hangup_entry() {
+    auto& c = app_.connection;
+    if (c.ras_handle != 0) {
+        ras_dialer.DisconnectEx(c.ras_handle, 0, kHangUpWaitMs, true);
+        c.ras_handle = 0;
+    }
+    if (ras_dialer.ValidateName(c.entry_name) == 0) {
+        return;
+    }
+    ras_dialer.GetConnection();
+    if (!c.entry_name.empty() && ras_dialer.CurConnName == c.entry_name) {
+        ras_dialer.DisconnectEx(ras_dialer.CurRasConn, 0, kHangUpWaitMs, false);
+    }
+    ras_dialer.EntryName = c.entry_name;
+    if (ras_dialer.DeletePhonebook() != 0) {
+        ras_dialer.DeletePhonebook();
+    }
+}
+
+void ConnectionController::disconnect(bool for_line_change) {
+    w_.statuslabel.set_caption(app_.pick(texts::kDisconnecting));
+    restore_idle_controls();
+    w_.com_game.set_enabled(true);
+    if (for_line_change) {
+        remove_routes();
+    }
+    w_.StatusBar1.set_caption(app_.pick(texts::kDisconnectedPanel));
+    w_.statuslabel.set_caption(app_.pick(texts::kDisconnectedLabel));
+    w_.linelabel.set_font_colour(kDefaultColour);
+    w_.datalabel.set_font_colour(kDefaultColour);
+    if (!for_line_change) {
+        remove_routes();
+    }
+    ras_stats.ResetPerfStats();
+    w_.dialupcheck.set_enabled(false);
+    w_.autodialstatus.set_enabled(false);
+    hangup_entry();
+    if (!for_line_change) {
+        w_.autochangeline.set_enabled(false);
+    }
+}
+
+void ConnectionController::btn_disconnClick() {
+    disconnect(false);
+}
+
+void ConnectionController::btn_disconn2Click() {
+    disconnect(true);
+}
+
+void ConnectionController::autodialstatusTimer() {
+    auto& c = app_.connection;
+    ras_dialer.CurrentStatusEx(c.ras_handle, 0);
+    ras_stats.bind_slot(c.ras_handle);
+    if (ras_dialer.ConnectState() == RASCS_Connected) {
+        return;
+    }
+    c.vpn_connected = false;
+    show_status(texts::kDropped);
+    app_.platform.toolkit.tray_balloon(app_.pick(texts::kDropBalloonTitle),
+                                       app_.pick(texts::kDropBalloon), MessageIcon::Warning, 10000);
+    remove_routes();
+    restore_idle_controls();
+    hangup_entry();
+    w_.dialupcheck.set_enabled(false);
+    app_.expiry_notice_count = 0;
+    if (flag_on(app_.settings.redial_on)) {
+        try {
+            btn_connClick();
+            ++c.redial_count;
+        } catch (const std::exception&) {
+        }
+        const auto& secs = app_.settings.redial_secs;
+        if (!secs.empty()) {
+            const auto value = to_int(trim(secs));
+            // An unreadable or unusable interval leaves the check as it was.
+            if (value && *value > 0 && *value <= 2000000) {
+                w_.autodialstatus.set_interval(static_cast<int>(*value * 1000));
+            }
+        }
+    }
+    if (c.redial_count >= kRedialLimit) {
+        w_.autodialstatus.set_enabled(false);
+    }
+}
+
+}  // namespace qor

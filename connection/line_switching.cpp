@@ -1,0 +1,115 @@
+// Changing to the next line: on a timer, or at a hotkey press with its rate limit.
+
+#include <exception>
+
+#include "app/application.h"
+#include "app/frmmain.h"
+#include "connection/connection_controller.h"
+#include "connection/connection_texts.h"
+#include "util/wait_pumping.h"
+
+namespace qor {
+
+namespace texts = connection_texts;
+
+namespace {
+constexpr std::uint16_t kFirstStringAtom = 0xC000;
+}
+
+bool ConnectionController::clean_browser() {
+    show_status(texts::kCleaning);
+    wait_pumping(app_.platform.loop, 1000);
+    try {
+        if (services_.clearcookies) {
+            services_.clearcookies();
+        }
+        if (services_.clearurlcache) {
+            services_.clearurlcache();
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void ConnectionController::next_line_and_dial() {
+    auto& loop = app_.platform.loop;
+    auto& tree = w_.vt1;
+    if (tree.size() == 1) {
+        wait_pumping(loop, 2000);
+        try {
+            btn_conn2Click();
+        } catch (const std::exception&) {
+        }
+        return;
+    }
+    LineNode* next = tree.next(app_.connection.current_node);
+    if (next == nullptr) {
+        next = tree.first();
+    }
+    if (next == nullptr) {
+        return;  // an empty tree has no line to change to
+    }
+    app_.connection.current_node = next->id;
+    tree.set_focused(next->id);
+    // No item of that name leaves nothing selected; the connect then stops at its first check.
+    w_.IPAddrTxt.set_item_index(w_.IPAddrTxt.index_of(next->data.name));
+    wait_pumping(loop, 2000);
+    try {
+        btn_conn2Click();
+    } catch (const std::exception&) {
+    }
+}
+
+void ConnectionController::autochangelineTimer() {
+    if (!flag_on(app_.settings.autochange_on)) {
+        return;
+    }
+    show_status(texts::kNextLine);
+    wait_pumping(app_.platform.loop, 1000);
+    btn_disconn2Click();
+    if (flag_on(app_.settings.autochange_clean) && !clean_browser()) {
+        return;
+    }
+    next_line_and_dial();
+}
+
+void ConnectionController::onechangelineClick() {
+    if (w_.onechangetime.enabled()) {
+        app_.message(app_.pick(texts::kTooFrequent));
+        return;
+    }
+    if (flag_on(app_.settings.hotkey_on)) {
+        show_status(texts::kNextLine);
+        wait_pumping(app_.platform.loop, 2000);
+        if (flag_on(app_.settings.hotkey_clean) && !clean_browser()) {
+            return;
+        }
+        w_.set_focus(&w_.vt1);
+        const LineNode* focused = w_.vt1.focused();
+        app_.connection.current_node = focused != nullptr ? focused->id : 0;
+        btn_disconn2Click();
+        next_line_and_dial();
+    }
+    w_.onechangetime.set_enabled(true);
+}
+
+void ConnectionController::onechangetimeTimer() {
+    wait_pumping(app_.platform.loop, 12000);
+    w_.onechangetime.set_enabled(false);
+}
+
+void ConnectionController::SetHotKeyClick(std::uint16_t key) {
+    const std::uint16_t atom = services_.hotkeys.add_atom(u"MyHotKey");
+    if (atom < kFirstStringAtom) {
+        return;  // no atom: nothing can be registered, and a failed registration is not reported
+    }
+    app_.settings.hotkey_id = atom - kFirstStringAtom;
+    services_.hotkeys.register_hotkey(app_.settings.hotkey_id, hotkey_key_name(key));
+}
+
+void ConnectionController::HotKeyDown(int /*id*/) {
+    onechangelineClick();
+}
+
+}  // namespace qor
