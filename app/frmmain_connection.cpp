@@ -9,6 +9,8 @@ void Tfrmmain::attach_connection(ConnectionServices services) {
     if (!hooks.remove_routes) {
         hooks.remove_routes = services.delroutetable;
     }
+    // The old connection lets go of the timers before the new one takes them.
+    connection_.reset();
     connection_ = std::make_unique<ConnectionController>(app, *this, std::move(services));
     hooks.hangup_entry = [this] { hangup_entry(); };
     btn_conn.on_click = [this] { btn_connClick(); };

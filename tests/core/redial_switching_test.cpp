@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "connection/connection_texts.h"
+#include "connection_fixture.h"
+
+namespace qor::test {
+namespace {
+
+namespace texts = connection_texts;
+
+TEST_F(ConnectionTest, DisconnectWhileConnectedReturnsToIdle) {
+    app->settings.autochange_on = u"2";
+    app->settings.autochange_secs = u"60";
+    connect_line(u"hk1");
+    ASSERT_TRUE(app->connection.vpn_connected);
+    window->btn_disconn.click();
+    EXPECT_EQ(window->StatusBar1.caption(), u"Disconnected");
+    EXPECT_EQ(status(), u"Disconected");
+    EXPECT_FALSE(app->connection.vpn_connected);
+    EXPECT_FALSE(app->connection.routes_applied);
+    EXPECT_EQ(routes_removed, 1);
+    EXPECT_TRUE(dialup.GetConnection().empty());
+    EXPECT_EQ(dialup.entry_count(), 0u);
+    for (const Timer* t :
+         {&window->rast12, &window->statuscheck, &window->datecheck, &window->dialupcheck,
+          &window->autodialstatus, &window->autochangeline}) {
+        EXPECT_FALSE(t->enabled());
+    }
+    EXPECT_TRUE(window->btn_conn.enabled());
+}
+
+TEST_F(ConnectionTest, DropWithRedialOnDialsAgainAndChecksAtTheRedialInterval) {
+    app->settings.redial_on = u"2";
+    app->settings.redial_secs = u"15";
+    connect_line(u"hk1");
+    dialup.drop(app->connection.ras_handle);
+    loop.advance(20000);
+    EXPECT_EQ(drop_balloons(), 1u);
+    EXPECT_EQ(app->connection.redial_count, 1);
+    EXPECT_EQ(window->autodialstatus.interval(), 15000);
+    loop.advance(2000);
+    EXPECT_TRUE(app->connection.vpn_connected) << "the same line came up again";
+    EXPECT_EQ(window->linelabel.caption(), u"Line:hk1");
+}
+
+TEST_F(ConnectionTest, DropWithRedialOffRepeatsTheNoticeUntilTheUserActs) {
+    app->settings.redial_on = u"1";
+    connect_line(u"hk1");
+    dialup.drop(app->connection.ras_handle);
+    loop.advance(20000);
+    EXPECT_EQ(status(), u"Disconnected");
+    EXPECT_TRUE(window->btn_conn.enabled());
+    EXPECT_EQ(routes_removed, 1);
+    loop.advance(20000);
+    EXPECT_EQ(drop_balloons(), 2u);
+    EXPECT_EQ(app->connection.redial_count, 0);
+    window->btn_disconnClick();  // the button is disabled while idle; the tray entry reaches it
+    loop.advance(40000);
+    EXPECT_EQ(drop_balloons(), 2u);
+}
+
+TEST_F(ConnectionTest, TheTwoHundredthRedialStopsTheWatch) {
+    app->settings.redial_on = u"2";
+    connect_line(u"hk1");
+    app->connection.redial_count = 199;
+    dialup.drop(app->connection.ras_handle);
+    loop.advance(20000);
+    EXPECT_EQ(app->connection.redial_count, 200);
+    EXPECT_FALSE(window->autodialstatus.enabled());
+    loop.advance(2000);
+    EXPECT_TRUE(app->connection.vpn_connected);
+    EXPECT_TRUE(window->autodialstatus.enabled()) << "the new connection starts it again";
+}
+
+TEST_F(ConnectionTest, HotkeyChangesToTheNextLineAndWrapsToTheFirst) {
+    app->settings.hotkey_on = u"2";
+    conn->SetHotKeyClick(0x75);
+    EXPECT_EQ(hotkeys.key_of(app->settings.hotkey_id), u"F6");
+    connect_line(u"hk5");
+    hotkeys.press(u"F6");
+    EXPECT_EQ(window->IPAddrTxt.value(), u"hk1") << "after the last line comes the first";
+    EXPECT_EQ(window->vt1.focused()->data.name, u"hk1");
+    loop.advance(2000);
+    EXPECT_TRUE(app->connection.vpn_connected);
+    EXPECT_EQ(app->connection.server_ip, u"10.0.0.1");
+    EXPECT_TRUE(window->onechangetime.enabled());
+}
+
+TEST_F(ConnectionTest, OneKeyChangeIsRefusedForAboutTwentySevenSeconds) {
+    app->settings.hotkey_on = u"2";
+    conn->SetHotKeyClick(0x75);
+    connect_line(u"hk1");
+    hotkeys.press(u"F6");  // ends with the rate limit starting
+    ASSERT_EQ(window->IPAddrTxt.value(), u"hk2");
+    // A press 26 s after the change lands inside the limit's closing wait.
+    Timer presser(loop, 26000);
+    presser.set_on_tick([&] {
+        presser.set_enabled(false);
+        hotkeys.press(u"F6");
+    });
+    presser.set_enabled(true);
+    loop.advance(26000);
+    EXPECT_EQ(messages(), std::vector<text>{texts::kTooFrequent.en});
+    EXPECT_EQ(window->IPAddrTxt.value(), u"hk2");
+    EXPECT_FALSE(window->onechangetime.enabled()) << "the limit ends 27 s after the change";
+    hotkeys.press(u"F6");
+    EXPECT_EQ(window->IPAddrTxt.value(), u"hk3");
+}
+
+TEST_F(ConnectionTest, HotkeyOffOnlyStartsTheRateLimit) {
+    app->settings.hotkey_on = u"1";
+    conn->SetHotKeyClick(0x75);
+    connect_line(u"hk1");
+    hotkeys.press(u"F6");
+    EXPECT_TRUE(app->connection.vpn_connected);
+    EXPECT_TRUE(window->onechangetime.enabled());
+}
+
+TEST_F(ConnectionTest, TimedChangeCleansThenDialsTheNextLine) {
+    app->settings.autochange_on = u"2";
+    app->settings.autochange_secs = u"30";
+    app->settings.autochange_clean = u"2";
+    http.posts[kLineInfoUrl] = to_utf8(deployment.own_credentials_marker);
+    connect_line(u"hk1");
+    std::vector<text> shown;
+    window->statuslabel.on_changed = [&](Control&) {
+        shown.push_back(window->statuslabel.caption());
+    };
+    loop.advance(38000);  // the change fires 40 s after the dial started and runs to its dial
+    window->statuslabel.on_changed = nullptr;
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], u"ready to connect next line...");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), u"cleaning IE cache and cookies"), shown.end());
+    EXPECT_EQ((std::vector<std::string>{"cookies", "cache"}), cleanup_log);
+    EXPECT_EQ(window->IPAddrTxt.value(), u"hk2");
+    EXPECT_TRUE(window->autochangeline.enabled());
+    loop.advance(2000);
+    EXPECT_TRUE(app->connection.vpn_connected);
+}
+
+TEST_F(ConnectionTest, FailedDialRestartsTheAutomaticChangeAtOnce) {
+    app->settings.autochange_on = u"2";
+    app->settings.autochange_secs = u"60";
+    sim::ServerScript fail;
+    fail.outcome = sim::ServerScript::Outcome::Fail;
+    fail.error_code = 691;
+    fail.after_ms = 1500;
+    dialup.set_script(u"10.0.0.1", fail);
+    select(u"hk1");
+    window->btn_conn.click();
+    loop.advance(2000 + 1000 + 1000 + 2000);
+    EXPECT_EQ(app->connection.server_ip, u"10.0.0.2") << "the next line is dialled";
+    EXPECT_EQ(window->autochangeline.interval(), 70000);
+    EXPECT_TRUE(window->autochangeline.enabled());
+}
+
+TEST_F(ConnectionTest, SingleLineTreeRedialsThatLine) {
+    window->vt1.clear();
+    ps only;
+    only.name = u"hk3";
+    window->vt1.add(only);
+    app->settings.hotkey_on = u"2";
+    select(u"hk3");
+    window->btn_conn.click();
+    loop.advance(2000);
+    conn->onechangelineClick();
+    EXPECT_EQ(app->connection.server_ip, u"10.0.0.3");
+    EXPECT_EQ(window->IPAddrTxt.value(), u"hk3");
+}
+
+}  // namespace
+}  // namespace qor::test
