@@ -11,6 +11,7 @@
 #include "backend/schema.h"
 #include "backend/settings.h"
 #include "backend/traditional_names.h"
+#include "util/text.h"
 
 namespace qor::backend {
 
@@ -58,8 +59,13 @@ int card_add(const CommandLine& cl, std::ostream& out) {
     if (cl.has("valid-until")) {
         c.valid_until = end_of_day_utc(cl.get("valid-until"));
     }
-    if (c.number.empty() || c.password.empty()) {
-        throw UsageError("card number and password must not be empty");
+    // The client's top-up window refuses anything shorter, so such a card could never be used.
+    if (from_utf8(c.number).size() < 18 || from_utf8(c.password).size() < 12 ||
+        c.number.find_first_of(" \t\r\n") != std::string::npos ||
+        c.password.find_first_of(" \t\r\n") != std::string::npos) {
+        throw UsageError(
+            "card numbers have at least 18 characters and card passwords 12, "
+            "without spaces");
     }
     Db db(cl.required("db"));
     create_schema(db);

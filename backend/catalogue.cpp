@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "backend/settings.h"
+#include "platform/linux/iconv_codec.h"
+#include "util/text.h"
 
 namespace qor::backend {
 
@@ -19,6 +21,12 @@ std::string check_name(std::string_view what, std::string_view name, std::string
     if (has_any(name, banned)) {
         return std::string(what) +
                " must not contain line breaks or any of: " + std::string(banned.substr(2));
+    }
+    // The list goes out in GBK; a character it lacks would reach the client as "?".
+    static const linux_impl::IconvCodec gbk;
+    const text wide = from_utf8(name);
+    if (gbk.decode(gbk.encode(wide)) != wide) {
+        return std::string(what) + " has characters that GBK cannot carry";
     }
     return {};
 }
