@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <istream>
 #include <sstream>
 
 #include "backend/accounts.h"
@@ -23,10 +24,24 @@ long long now_seconds() {
     return static_cast<long long>(std::time(nullptr));
 }
 
-int account_add(const CommandLine& cl, std::ostream& out) {
+// "-" reads the password from the next input line, so that it stays out of the process list.
+std::string password_option(const CommandLine& cl, const std::string& name, std::istream& in) {
+    std::string value = cl.required(name);
+    if (value == "-") {
+        if (!std::getline(in, value)) {
+            throw UsageError("--" + name + " -: no line to read on standard input");
+        }
+        if (!value.empty() && value.back() == '\r') {
+            value.pop_back();
+        }
+    }
+    return value;
+}
+
+int account_add(const CommandLine& cl, std::istream& in, std::ostream& out) {
     NewAccount a;
     a.user_name = cl.required("user");
-    a.password = cl.required("password");
+    a.password = password_option(cl, "password", in);
     if (!valid_user_name(a.user_name)) {
         throw UsageError("user names are 1 to 32 letters and digits");
     }
@@ -51,10 +66,10 @@ int account_add(const CommandLine& cl, std::ostream& out) {
     return 0;
 }
 
-int card_add(const CommandLine& cl, std::ostream& out) {
+int card_add(const CommandLine& cl, std::istream& in, std::ostream& out) {
     NewCard c;
     c.number = cl.required("number");
-    c.password = cl.required("password");
+    c.password = password_option(cl, "password", in);
     c.days = static_cast<int>(cl.number("days", 1, 36500).value_or(30));
     if (cl.has("valid-until")) {
         c.valid_until = end_of_day_utc(cl.get("valid-until"));
@@ -247,6 +262,8 @@ const char* usage_text() {
   seed-demo --db FILE
       Fills FILE with the demo data set (log in as demo / demo123).
 
+  Passwords given as "-" are read from the next line of standard input.
+
   account add --db FILE --user NAME --password PASS [--days N | --expires YYYY-MM-DD]
               [--free-test] [--max-online N] [--disabled]
   card add --db FILE --number NUMBER --password PASS [--days N] [--valid-until YYYY-MM-DD]
@@ -269,7 +286,8 @@ const char* usage_text() {
 )";
 }
 
-int run_admin_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_admin_command(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                      std::ostream& err) {
     try {
         if (args.size() < 2) {
             throw UsageError("unknown command; see qor-backend help");
@@ -280,10 +298,10 @@ int run_admin_command(const std::vector<std::string>& args, std::ostream& out, s
             return config_set(rest, out);
         }
         if (command == "account add") {
-            return account_add(CommandLine(rest, {"free-test", "disabled"}), out);
+            return account_add(CommandLine(rest, {"free-test", "disabled"}), in, out);
         }
         if (command == "card add") {
-            return card_add(CommandLine(rest, {}), out);
+            return card_add(CommandLine(rest, {}), in, out);
         }
         if (command == "area add") {
             return area_add(CommandLine(rest, {}), out);

@@ -47,5 +47,5 @@ int main(int argc, char** argv) {
     if (args[0] == "seed-demo") {
         return seed_demo_command(rest);
     }
-    return qor::backend::run_admin_command(args, std::cout, std::cerr);
+    return qor::backend::run_admin_command(args, std::cin, std::cout, std::cerr);
 }

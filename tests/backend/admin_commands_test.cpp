@@ -7,6 +7,7 @@
 
 #include "backend/accounts.h"
 #include "backend/admin_commands.h"
+#include "backend/cards.h"
 #include "backend/catalogue.h"
 #include "backend/settings.h"
 
@@ -25,12 +26,13 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Runs "qor-backend <words> --db FILE"; returns the exit code, keeps the error text.
-    int run(std::vector<std::string> words) {
+    int run(std::vector<std::string> words, const std::string& input = "") {
         words.push_back("--db");
         words.push_back(db_);
         std::ostringstream out;
         err_.str("");
-        return run_admin_command(words, out, err_);
+        std::istringstream in(input);
+        return run_admin_command(words, in, out, err_);
     }
 
     std::filesystem::path dir_;
@@ -63,6 +65,8 @@ TEST_F(AdminCommandsTest, CommandsStoreWhatThePagesServe) {
     EXPECT_EQ(alice->max_online, 3);
     EXPECT_EQ(alice->expires_at, 1896048000 + 86400);  // through the end of 2030-01-31 UTC
     EXPECT_TRUE(check_password(db, "alice", "pw123456"));
+    EXPECT_EQ(top_up(db, "alice", "pw123456", "123456789012345678", "abcdefghijkl", 0),
+              TopUpResult::ok);
     const auto line = find_line_by_server(db, "127.0.0.5");
     ASSERT_TRUE(line);
     EXPECT_EQ(line->info_mode, InfoMode::handout);
