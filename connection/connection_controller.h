@@ -91,6 +91,8 @@ private:
     Application& app_;
     Tfrmmain& w_;
     ConnectionServices services_;
+    // A one-key change is under way (its waits let further key presses in).
+    bool one_key_change_running_ = false;
 };
 
 }  // namespace qor

@@ -75,11 +75,21 @@ void ConnectionController::autochangelineTimer() {
 }
 
 void ConnectionController::onechangelineClick() {
+    if (one_key_change_running_) {
+        // The rate limit starts only when a change ends; a press during its waits would start a
+        // second change inside the first.
+        return;
+    }
     if (w_.onechangetime.enabled()) {
         app_.message(app_.pick(texts::kTooFrequent));
         return;
     }
     if (flag_on(app_.settings.hotkey_on)) {
+        one_key_change_running_ = true;
+        struct Running {
+            bool& flag;
+            ~Running() { flag = false; }
+        } running{one_key_change_running_};
         show_status(texts::kNextLine);
         wait_pumping(app_.platform.loop, 2000);
         if (flag_on(app_.settings.hotkey_clean) && !clean_browser()) {

@@ -109,6 +109,21 @@ TEST_F(ConnectionTest, OneKeyChangeIsRefusedForAboutTwentySevenSeconds) {
     EXPECT_EQ(window->IPAddrTxt.value(), u"hk3");
 }
 
+TEST_F(ConnectionTest, PressDuringAChangeIsIgnored) {
+    app->settings.hotkey_on = u"2";
+    conn->SetHotKeyClick(0x75);
+    connect_line(u"hk1");
+    Timer presser(loop, 1000);  // lands in the change's first wait
+    presser.set_on_tick([&] {
+        presser.set_enabled(false);
+        hotkeys.press(u"F6");
+    });
+    presser.set_enabled(true);
+    hotkeys.press(u"F6");
+    EXPECT_EQ(window->IPAddrTxt.value(), u"hk2") << "one change, one line further";
+    EXPECT_TRUE(toolkit.messages.empty());
+}
+
 TEST_F(ConnectionTest, HotkeyOffOnlyStartsTheRateLimit) {
     app->settings.hotkey_on = u"1";
     conn->SetHotKeyClick(0x75);
