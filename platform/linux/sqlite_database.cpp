@@ -106,6 +106,10 @@ SqliteDatabase SqliteDatabase::open_writable(const std::string& path, unsigned f
     // WAL: a writer killed half-way leaves the last committed state readable.
     out.exec("PRAGMA journal_mode=WAL");
     out.exec("PRAGMA synchronous=FULL");
+    // Keeping the WAL files after the last writer closes lets a reader without write access to
+    // the folder (a user's client reading the machine-wide store) still open the database.
+    int keep = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
     return out;
 }
 

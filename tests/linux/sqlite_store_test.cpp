@@ -56,6 +56,37 @@ TEST_F(SqliteStoreTest, DefaultUserPathFollowsXdgConfigHome) {
     }
 }
 
+// The machine-wide store is written by root and read by every user's client.
+TEST_F(SqliteStoreTest, MachineStoreReadsForAUserWithoutWriteAccess) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to write as one user and read as another";
+    }
+    {
+        SqliteStore s(user_db, machine_db);
+        s.create_key(RootKey::LocalMachine, u"Software\\roriviv");
+        s.write(RootKey::LocalMachine, u"Software\\roriviv", u"area", StoreValue{text(u"a")});
+    }
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        try {
+            SqliteStore s(folder.file("nobody/settings.db"), machine_db);
+            auto v = s.read(RootKey::LocalMachine, u"software\\roriviv", u"area");
+            ::_exit(v == StoreValue{text(u"a")} ? 0 : 1);
+        } catch (...) {
+            ::_exit(3);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // A writer killed in the middle of a burst must leave a store that opens and reads, holding
 // every value it had committed.
 TEST_F(SqliteStoreTest, WriterKilledMidBurstLeavesAReadableStore) {
