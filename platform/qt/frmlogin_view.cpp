@@ -34,6 +34,7 @@ FrmloginView::FrmloginView(Tfrmlogin& model, PageLoader* pages)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
 
     auto* wb1 = place<QTextBrowser>(this, "wb1", 0, 0, kClientWidth, 60);
+    wb1->setFocusPolicy(Qt::NoFocus);
     wb1->setFrameShape(QFrame::NoFrame);
     wb1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     binder_.bind(window_.wb1, wb1, pages);

@@ -50,6 +50,7 @@ FrmmainView::FrmmainView(Tfrmmain& model, QtToolkit& toolkit, PageLoader* pages,
 
     auto* web1 = place<QTextBrowser>(client, "web1", 3, 2, 790, 75);
     web1->setFrameShape(QFrame::NoFrame);
+    web1->setFocusPolicy(Qt::NoFocus);
     web1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     binder_.bind(window_.web1, web1, pages);
 
@@ -128,15 +129,15 @@ void FrmmainView::build_right_side(QWidget* client, PageLoader* pages) {
         int x, y, w;
     };
     const Slot panel_labels[] = {
-        {window_.statuslabel, "statuslabel", 6, 4, 190},
-        {window_.protocollabel, "protocollabel", 200, 4, 194},
-        {window_.linelabel, "linelabel", 6, 28, 190},
-        {window_.localiplabel, "localiplabel", 200, 28, 194},
-        {window_.userlabel, "userlabel", 6, 52, 250},
-        {window_.datalabel, "datalabel", 260, 52, 134},
+        {window_.statuslabel, "statuslabel", 6, 2, 190},
+        {window_.protocollabel, "protocollabel", 200, 2, 194},
+        {window_.linelabel, "linelabel", 6, 20, 190},
+        {window_.localiplabel, "localiplabel", 200, 20, 194},
+        {window_.userlabel, "userlabel", 6, 38, 388},
+        {window_.datalabel, "datalabel", 6, 56, 388},
     };
     for (const auto& slot : panel_labels) {
-        auto* label = place<QLabel>(panel, slot.name, slot.x, slot.y, slot.w, 20);
+        auto* label = place<QLabel>(panel, slot.name, slot.x, slot.y, slot.w, 18);
         label->setTextFormat(Qt::PlainText);
         binder_.bind(slot.label, label);
     }

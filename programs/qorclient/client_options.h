@@ -1,0 +1,24 @@
+#pragma once
+// The command line of the desktop client.
+
+#include <optional>
+#include <string>
+
+namespace qor {
+
+struct ClientOptions {
+    std::string dialup = "pppd";  // "pppd" or "sim"
+    std::string scenario_file;    // simulated dial-up only
+    std::string config_dir;       // per-user store and secret key; empty: the user's default
+    std::string system_dir;       // machine-wide store; empty: the system default
+};
+
+// Parses what Qt left of argv. --deployment is read elsewhere and skipped here. Returns
+// nullopt with `error` set for an unknown option or a missing value.
+std::optional<ClientOptions> parse_client_options(int argc, char** argv, std::string& error);
+
+inline constexpr char kClientUsage[] =
+    "usage: qorclient [--deployment FILE] [--dialup pppd|sim] [--scenario FILE]\n"
+    "                 [--config-dir DIR] [--system-dir DIR]\n";
+
+}  // namespace qor

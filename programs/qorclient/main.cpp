@@ -1,0 +1,121 @@
+// The desktop client: wires the real facilities into the core and runs the window thread.
+
+#include <QApplication>
+#include <filesystem>
+#include <iostream>
+
+#include "app/application.h"
+#include "app/form6.h"
+#include "app/frmlogin.h"
+#include "app/frmmain.h"
+#include "client_options.h"
+#include "platform/linux/curl_http.h"
+#include "platform/linux/iconv_codec.h"
+#include "platform/linux/make_dialup.h"
+#include "platform/linux/sodium_secrets.h"
+#include "platform/linux/sqlite_store.h"
+#include "platform/qt/form6_view.h"
+#include "platform/qt/frmlogin_view.h"
+#include "platform/qt/frmmain_view.h"
+#include "platform/qt/http_page_loader.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_toolkit.h"
+#include "platform/qt/x11_hotkey.h"
+#include "service/deployment.h"
+#include "service/transforms.h"
+
+namespace {
+
+using namespace qor;
+
+std::string in_dir(const std::string& dir, const char* file) {
+    return (std::filesystem::path(dir) / file).string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qt_app(argc, argv);
+    QApplication::setApplicationName("qorclient");
+    // Closing the login must not end the program behind the main window's back.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::string error;
+    const auto options = parse_client_options(argc, argv, error);
+    if (!options) {
+        std::cerr << "qorclient: " << error << "\n" << kClientUsage;
+        return 2;
+    }
+    const auto deployment = deployment_from_args(argc, argv, &error);
+    if (!deployment) {
+        std::cerr << "qorclient: " << error << "\n";
+        return 2;
+    }
+
+    qt::QtEventLoop loop;
+    linux_impl::DialupSettings dialup_settings;
+    dialup_settings.sim_scenario_file = options->scenario_file;
+    std::unique_ptr<Dialup> dialup;
+    try {
+        dialup = linux_impl::make_dialup(options->dialup, dialup_settings, loop);
+    } catch (const std::exception& e) {
+        std::cerr << "qorclient: the dial-up service cannot start: " << e.what() << "\n";
+        return 2;
+    }
+
+    linux_impl::CurlHttp transport;
+    linux_impl::IconvCodec codec;
+    linux_impl::SqliteStore store(
+        options->config_dir.empty() ? linux_impl::SqliteStore::default_user_path()
+                                    : in_dir(options->config_dir, "settings.db"),
+        options->system_dir.empty() ? linux_impl::SqliteStore::default_machine_path()
+                                    : in_dir(options->system_dir, "machine.db"));
+    linux_impl::SodiumSecrets secrets(options->config_dir.empty()
+                                          ? linux_impl::SodiumSecrets::default_key_folder()
+                                          : options->config_dir);
+    TraditionalTable traditional;
+    if (!traditional.load_opencc_file(TraditionalTable::default_path())) {
+        std::cerr << "qorclient: no Simplified-to-Traditional table found; Traditional Chinese "
+                     "shows Simplified characters\n";
+    }
+
+    qt::ViewRegistry views;
+    qt::QtToolkit toolkit(views);
+    qt::HttpPageLoader pages(transport, codec, loop);
+    const QString notice =
+        options->dialup == "sim"
+            ? QString::fromUtf8("模拟拨号：不会建立真实的 VPN 连接 (simulated dial-up)")
+            : QString();
+    views.add<Tfrmlogin>(
+        [&](Tfrmlogin& m) { return std::make_unique<qt::FrmloginView>(m, &pages); });
+    views.add<TForm6>([](TForm6& m) { return std::make_unique<qt::Form6View>(m); });
+    views.add<Tfrmmain>(
+        [&](Tfrmmain& m) { return std::make_unique<qt::FrmmainView>(m, toolkit, &pages, notice); });
+
+    const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
+    Application app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
+                             *deployment, traditional},
+                    program_dir);
+    int exit_code = 0;
+    app.on_exit = [&](int code) {
+        exit_code = code;
+        loop.quit();
+    };
+
+    qt::X11Hotkeys hotkeys;
+    hotkeys.on_hotkey = [&](int) {
+        // A press of the registered key is the main window's hotkey message: it clicks the
+        // one-key change of line.
+        if (auto* frmmain = app.frmmain()) {
+            frmmain->onechangeline.click();
+        }
+    };
+
+    if (!app.start()) {
+        return app.exit_code();
+    }
+    if (!app.exited()) {
+        QApplication::exec();
+    }
+    return exit_code;
+}
