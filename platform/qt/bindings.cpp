@@ -1,5 +1,7 @@
 #include "platform/qt/bindings.h"
 
+#include "platform/qt/combo_items_model.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -7,6 +9,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextBrowser>
@@ -31,6 +34,14 @@ void draw_font_colour(Colour colour, QWidget* widget) {
     widget->setPalette(palette);
 }
 
+std::size_t items_fingerprint(const std::vector<text>& items) {
+    std::size_t h = items.size();
+    for (const auto& item : items) {
+        h = h * 1000003u ^ std::hash<text>{}(item);
+    }
+    return h;
+}
+
 }  // namespace
 
 ControlBinder::~ControlBinder() {
@@ -43,6 +54,30 @@ ControlBinder::~ControlBinder() {
 void ControlBinder::watch(Control& model, std::function<void()> redraw) {
     redraw();
     model.on_changed = [redraw](Control&) { redraw(); };
+    hooked_.push_back(&model);
+}
+
+void ControlBinder::watch_coalesced(Control& model, QObject* context,
+                                    std::function<void()> redraw) {
+    redraw();
+    auto pending = std::make_shared<bool>(false);
+    QPointer<QObject> receiver(context);
+    std::weak_ptr<bool> alive = alive_;
+    model.on_changed = [redraw, pending, receiver, alive](Control&) {
+        if (*pending || !receiver) {
+            return;
+        }
+        *pending = true;
+        QMetaObject::invokeMethod(
+            receiver.data(),
+            [redraw, pending, alive] {
+                *pending = false;
+                if (!alive.expired()) {
+                    redraw();
+                }
+            },
+            Qt::QueuedConnection);
+    };
     hooked_.push_back(&model);
 }
 
@@ -140,25 +175,21 @@ void ControlBinder::bind(RadioButton& model, QRadioButton* widget) {
 }
 
 void ControlBinder::bind(ComboBox& model, QComboBox* widget) {
+    auto* items = new ComboItemsModel(model, widget);
+    widget->setModel(items);
     QPointer<QComboBox> w(widget);
-    watch(model, [&model, w] {
+    // The items are read again only when they changed, so that selecting does not reset the
+    // list under an open popup; a fingerprint avoids keeping a second copy of long lists.
+    auto shown = std::make_shared<std::size_t>(items_fingerprint({}) + 1);
+    watch_coalesced(model, widget, [&model, w, items, shown] {
         if (!w) {
             return;
         }
         draw_common(model, w);
         const QSignalBlocker quiet(w);
-        QStringList items;
-        items.reserve(static_cast<qsizetype>(model.items().size()));
-        for (const auto& item : model.items()) {
-            items.push_back(to_qstring(item));
-        }
-        bool same = w->count() == items.size();
-        for (int i = 0; same && i < w->count(); ++i) {
-            same = w->itemText(i) == items[i];
-        }
-        if (!same) {
-            w->clear();
-            w->addItems(items);
+        if (const auto fingerprint = items_fingerprint(model.items()); fingerprint != *shown) {
+            *shown = fingerprint;
+            items->reload();
         }
         w->setCurrentIndex(model.item_index());
         if (w->isEditable() && w->currentText() != to_qstring(model.value())) {

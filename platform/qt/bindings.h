@@ -54,6 +54,9 @@ public:
     void bind(Control& model, QWidget* widget);
     // A control with a view of its own: `redraw` runs now and after every change.
     void watch(Control& model, std::function<void()> redraw);
+    // The same for lists that handlers fill one item at a time: a burst of changes is drawn
+    // once, when the window thread next processes events.
+    void watch_coalesced(Control& model, QObject* context, std::function<void()> redraw);
 
 private:
     std::vector<Control*> hooked_;

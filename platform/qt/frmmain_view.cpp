@@ -59,7 +59,7 @@ FrmmainView::FrmmainView(Tfrmmain& model, QtToolkit& toolkit, PageLoader* pages,
 
     vt1_ = new LineTreeView(window_, linemenu_, client);
     vt1_->setGeometry(6, 212, 380, 286);
-    binder_.watch(window_.vt1, [this] {
+    binder_.watch_coalesced(window_.vt1, vt1_, [this] {
         vt1_->setVisible(window_.vt1.visible());
         vt1_->redraw();
     });

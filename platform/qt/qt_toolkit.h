@@ -35,6 +35,10 @@ public:
     void open_url(const text& url) override;
     void set_clipboard_text(const text& value) override;
 
+    // Destroys the views of windows shown with show(). Call it before their models go: a view
+    // unhooks its model's controls when it is destroyed.
+    void release_windows() { shown_.clear(); }
+
     // The window that minimising hides and restoring brings back.
     // Minimising it hides it to the tray, as the tray icon's "hide on minimise" does.
     void set_main_window(QWidget* window);

@@ -111,6 +111,12 @@ int main(int argc, char** argv) {
         }
     };
 
+    // The views must go before the windows they draw.
+    struct ReleaseViews {
+        qt::QtToolkit& toolkit;
+        ~ReleaseViews() { toolkit.release_windows(); }
+    } release_views{toolkit};
+
     if (!app.start()) {
         return app.exit_code();
     }

@@ -2,13 +2,13 @@
 # Runs the real client against the demo back end on a private X server: types the demo account
 # into the login window, presses the login button, waits for the main window, saves a screenshot
 # of it and fails when the line tree shows no line. Skips when Xvfb, xdotool or ImageMagick is
-# missing. SCREENSHOT=path keeps the picture elsewhere (default: docs/screenshot-main.png).
+# missing. SCREENSHOT=docs/screenshot-main.png refreshes the README's picture (default: build/e2e/).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 backend=build/backend/qor-backend
 client=build/programs/qorclient/qorclient
-shot=${SCREENSHOT:-docs/screenshot-main.png}
+shot=${SCREENSHOT:-build/e2e/screenshot-main.png}
 for tool in Xvfb xdotool import convert; do
   if ! command -v "$tool" >/dev/null; then echo "SKIP client login screenshot: no $tool"; exit 0; fi
 done

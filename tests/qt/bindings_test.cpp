@@ -40,6 +40,7 @@ TEST(Bindings, ModelChangesRedrawTheWidgets) {
     combo.set_items({u"香港", u"日本"});
     combo.set_item_index(1);
     label.set_visible(false);
+    QCoreApplication::processEvents();  // lists redraw once per burst of changes
 
     EXPECT_EQ(qlabel.text(), QString::fromUtf8("连接成功"));
     EXPECT_EQ(qlabel.palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
@@ -51,6 +52,7 @@ TEST(Bindings, ModelChangesRedrawTheWidgets) {
     ASSERT_EQ(qcombo.count(), 2);
     EXPECT_EQ(qcombo.currentText(), QString::fromUtf8("日本"));
     combo.set_item_index(-1);
+    QCoreApplication::processEvents();
     EXPECT_EQ(qcombo.currentIndex(), -1);
 }
 

@@ -95,6 +95,7 @@ TEST_F(MainWindowViewTest, TreeShowsTheModelsRowsHeadersAndColours) {
     second.data.delay = u"180";
     frmmain.vt1.set_focused(frmmain.vt1.nodes()[0]->id);
     frmmain.vt1.notify_records_changed();
+    QCoreApplication::processEvents();  // the tree redraws once per burst of changes
     EXPECT_EQ(rows->index(1, 1).data().toString(), "180");
     EXPECT_EQ(rows->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(),
               QColor::fromRgb(kDelayFill200));
@@ -113,6 +114,7 @@ TEST_F(MainWindowViewTest, ClicksReachTheHandlers) {
     auto* tree = child<QTreeView>(view, "vt1");
     const auto before = frmmain.vt1.sort_direction();
     emit tree->header()->sectionClicked(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(frmmain.vt1.sort_column(), 0);
     EXPECT_NE(frmmain.vt1.sort_direction(), before);
     EXPECT_EQ(tree->header()->sortIndicatorSection(), 0);
@@ -140,6 +142,7 @@ TEST_F(MainWindowViewTest, ModelChangesReachTheWidgets) {
     frmmain.AreaTxt2.set_item_index(1);
     frmmain.N5.set_visible(true);
     frmmain.set_caption(u"QOR Network Client 6.6");
+    QCoreApplication::processEvents();
     EXPECT_EQ(child<QLabel>(view, "statuslabel")->text(), QString::fromUtf8("连接成功"));
     EXPECT_TRUE(child<QPushButton>(view, "btn_disconn")->isEnabled());
     EXPECT_EQ(child<QComboBox>(view, "AreaTxt2")->currentText(), QString::fromUtf8("日本"));
@@ -219,6 +222,28 @@ TEST(UpdateNoticeView, ButtonsEndTheNoticeAsTheModelSays) {
     }
     EXPECT_EQ(fixture.app.session.update_choice, u"2");
     EXPECT_EQ(fixture.toolkit.opened_urls, std::vector<text>{u"http://127.0.0.1/setup.exe"});
+}
+
+}  // namespace
+}  // namespace qor::qt
+
+namespace qor::qt {
+namespace {
+
+TEST_F(MainWindowViewTest, ABurstOfNewLinesIsDrawnOnceItIsComplete) {
+    auto* tree = child<QTreeView>(view, "vt1");
+    int resets = 0;
+    QObject::connect(tree->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    frmmain.vt1.clear();
+    for (int i = 0; i < 500; ++i) {
+        ps record;
+        record.name = u"线路" + to_text(i);
+        frmmain.vt1.add(record);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tree->model()->rowCount(), 500);
+    // Redrawing after every single line made filling a large area quadratic.
+    EXPECT_EQ(resets, 1);
 }
 
 }  // namespace

@@ -1,0 +1,310 @@
+// The desktop client against a loopback qor-backend holding a 10 000-line catalogue (one area,
+// so the tree lists every line):
+//   - login click to filled tree: the login's three exchanges, the first-show work and the
+//     repaint of the tree (the one-second first-show timer itself is left out);
+//   - resident memory of a client process after that login, beside a bare Qt window measured
+//     the same way (a child process each, offscreen platform).
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/application.h"
+#include "app/form6.h"
+#include "app/frmlogin.h"
+#include "app/frmmain.h"
+#include "app/languages.h"
+#include "platform/linux/curl_http.h"
+#include "platform/linux/iconv_codec.h"
+#include "platform/linux/sodium_secrets.h"
+#include "platform/linux/sqlite_store.h"
+#include "platform/qt/form6_view.h"
+#include "platform/qt/frmlogin_view.h"
+#include "platform/qt/frmmain_view.h"
+#include "platform/qt/http_page_loader.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_toolkit.h"
+#include "service/deployment.h"
+#include "service/digests.h"
+#include "service/transforms.h"
+#include "util/wait_pumping.h"
+
+namespace {
+
+using namespace qor;
+namespace fs = std::filesystem;
+
+constexpr int kLines = 10000;
+
+std::string run_for_output(const std::vector<std::string>& argv) {
+    std::string command;
+    for (const auto& a : argv) {
+        command += "'" + a + "' ";
+    }
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) {
+            output += buffer;
+        }
+        pclose(pipe);
+    }
+    return output;
+}
+
+// A qor-backend child serving the catalogue on a free loopback port, and a deployment file
+// pointing the client at it.
+class LoopbackBackend {
+public:
+    LoopbackBackend()
+        : dir_(fs::temp_directory_path() / ("qor-bench-" + std::to_string(getpid()))) {
+        fs::create_directories(dir_);
+        const auto db = (dir_ / "bench.db").string();
+        {
+            std::ofstream tsv(dir_ / "lines.tsv");
+            for (int i = 0; i < kLines; ++i) {
+                tsv << "香港\t香港线路" << i << "\tHK line " << i << "\t10." << (i / 256) % 256
+                    << "." << i % 256 << ".1\t" << 50 + i % 50 << "%\t" << i % 2 << "\t1\n";
+            }
+        }
+        run_for_output({QOR_BACKEND_PROGRAM, "area", "add", "--db", db, "--name", "香港"});
+        run_for_output({QOR_BACKEND_PROGRAM, "line", "import", "--db", db, "--file",
+                        (dir_ / "lines.tsv").string()});
+        run_for_output({QOR_BACKEND_PROGRAM, "account", "add", "--db", db, "--user", "bench",
+                        "--password", "bench123", "--days", "30"});
+        const auto port_file = (dir_ / "port").string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            execl(QOR_BACKEND_PROGRAM, QOR_BACKEND_PROGRAM, "serve", "--db", db.c_str(), "--listen",
+                  "127.0.0.1:0", "--port-file", port_file.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string port;
+        for (int i = 0; i < 200 && port.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            std::ifstream in(port_file);
+            std::getline(in, port);
+        }
+        const std::string host = "127.0.0.1:" + port;
+        std::ofstream ini(dir_ / "deployment.ini");
+        ini << "discovery_host=" << host << "\ndiscovery_host_fallback=" << host
+            << "\naccount_host_fallback=" << host << "\naccount_windows_host_fallback=" << host
+            << "\nbanner_host=" << host << "\n";
+    }
+    ~LoopbackBackend() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    std::string deployment_file() const { return (dir_ / "deployment.ini").string(); }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+    pid_t pid_ = -1;
+};
+
+LoopbackBackend* backend = nullptr;
+
+// Everything the client's main() wires, minus the dial-up service and the hotkey.
+struct ClientFacilities {
+    explicit ClientFacilities(const fs::path& dir)
+        : deployment(*load_deployment_file((dir / "deployment.ini").string())),
+          store((dir / "config" / "settings.db").string(),
+                (dir / "system" / "machine.db").string()),
+          secrets((dir / "config").string()),
+          toolkit(views),
+          app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets, deployment,
+                       traditional},
+              u"/nonexistent/") {
+        app.title = text(kProductTitle.zh);
+    }
+    Deployment deployment;
+    qt::QtEventLoop loop;
+    linux_impl::CurlHttp transport;
+    linux_impl::IconvCodec codec;
+    linux_impl::SqliteStore store;
+    linux_impl::SodiumSecrets secrets;
+    TraditionalTable traditional;
+    qt::ViewRegistry views;
+    qt::QtToolkit toolkit;
+    Application app;
+};
+
+void BM_LoginClickToFilledTree(benchmark::State& state) {
+    for (auto _ : state) {
+        ClientFacilities client(backend->dir());
+        Tfrmmain frmmain(client.app);
+        qt::FrmmainView view(frmmain, client.toolkit, nullptr);
+        view.show();
+        Tfrmlogin login(client.app, frmmain);
+        login.FormCreate();
+        login.edt_user.user_edit(u"bench");
+        login.edt_pass.user_edit(u"bench123");
+        QCoreApplication::processEvents();
+
+        const auto start = std::chrono::steady_clock::now();
+        login.btn_login.click();
+        frmmain.FormShow();
+        frmmain.mainshowTimer();
+        view.repaint();
+        QCoreApplication::processEvents();
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+
+        if (frmmain.vt1.size() != static_cast<std::size_t>(kLines)) {
+            state.SkipWithError("the tree did not fill: is qor-backend built?");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    }
+}
+BENCHMARK(BM_LoginClickToFilledTree)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// Anchor: the login's three exchanges alone (discovery, account check, line list) over the same
+// transport, with no client logic and no window.
+void BM_LoginExchangesAlone(benchmark::State& state) {
+    const auto deployment = *load_deployment_file(backend->deployment_file());
+    const auto host = to_utf8(deployment.discovery_host);
+    const auto digests = login_digests(u"bench", u"bench123", deployment.digests);
+    linux_impl::CurlHttp transport;
+    const std::string pages = "http://" + host + "/sysadmin/useradmin/";
+    std::size_t list_bytes = 0;
+    for (auto _ : state) {
+        const auto discovery = transport.get(pages + "netcheckqor66.php", {});
+        const auto account = transport.post_form(pages + "usercheckqor66.php",
+                                                 "UserID=bench&Upassword=bench123", {});
+        const auto list = transport.get(
+            pages + "vpnlistqor66.php?viewstr=" + to_utf8(digests.list_token) + "&&viewuser=bench",
+            {});
+        list_bytes = list ? list->size() : 0;
+        benchmark::DoNotOptimize(discovery);
+        benchmark::DoNotOptimize(account);
+    }
+    if (list_bytes == 0) {
+        state.SkipWithError("the line list did not arrive");
+    }
+    state.counters["list_KiB"] = static_cast<double>(list_bytes) / 1024.0;
+}
+BENCHMARK(BM_LoginExchangesAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+long resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+void settle(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+// Child: a bare top-level window of the main window's size.
+int measure_bare_window(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(797, 513);
+    window.show();
+    settle(1500);
+    std::printf("%ld\n", resident_kib());
+    return 0;
+}
+
+// Child: the client logs in through its login window and shows the filled main window.
+int measure_client(int argc, char** argv, const fs::path& dir) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ClientFacilities client(dir);
+    qt::HttpPageLoader pages(client.transport, client.codec, client.loop);
+    client.views.add<Tfrmlogin>([&](Tfrmlogin& m) {
+        QTimer::singleShot(0, [&m] {
+            m.edt_user.user_edit(u"bench");
+            m.edt_pass.user_edit(u"bench123");
+            m.btn_login.click();
+        });
+        return std::make_unique<qt::FrmloginView>(m, &pages);
+    });
+    client.views.add<TForm6>([](TForm6& m) { return std::make_unique<qt::Form6View>(m); });
+    client.views.add<Tfrmmain>(
+        [&](Tfrmmain& m) { return std::make_unique<qt::FrmmainView>(m, client.toolkit, &pages); });
+    if (!client.app.start()) {
+        return 1;
+    }
+    wait_pumping(client.loop, 2500);  // the first-show tick fills the tree; pages arrive
+    const bool filled = client.app.frmmain()->vt1.size() == static_cast<std::size_t>(kLines);
+    if (filled) {
+        if (getenv("TRIM")) {
+            malloc_trim(0);
+        }
+        std::printf("%ld\n", resident_kib());
+    }
+    client.toolkit.release_windows();
+    return filled ? 0 : 1;
+}
+
+double child_resident_mib(const char* mode) {
+    const auto self = fs::read_symlink("/proc/self/exe").string();
+    const auto out = run_for_output({self, mode, backend->dir().string()});
+    const long kib = out.empty() ? -1 : std::atol(out.c_str());
+    return kib > 0 ? kib / 1024.0 : -1.0;
+}
+
+void BM_ResidentMemoryAfterLogin(benchmark::State& state) {
+    double client = -1;
+    double bare = -1;
+    for (auto _ : state) {
+        client = child_resident_mib("--measure-client");
+        bare = child_resident_mib("--measure-bare-window");
+    }
+    if (client < 0 || bare < 0) {
+        state.SkipWithError("a measuring child failed");
+        return;
+    }
+    state.counters["client_MiB"] = client;
+    state.counters["bare_qt_window_MiB"] = bare;
+}
+BENCHMARK(BM_ResidentMemoryAfterLogin)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (argc >= 3 && std::string(argv[1]) == "--measure-bare-window") {
+        return measure_bare_window(argc, argv);
+    }
+    if (argc >= 3 && std::string(argv[1]) == "--measure-client") {
+        return measure_client(argc, argv, argv[2]);
+    }
+    QApplication app(argc, argv);
+    LoopbackBackend loopback;
+    backend = &loopback;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
