@@ -21,18 +21,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build/backend/qor-backend seed-demo --db "$work/demo.db"
-build/backend/qor-backend serve --db "$work/demo.db" --listen 127.0.0.1:0 \
-  --deployment deploy/qor-deployment.ini --port-file "$work/port" &
-backend_pid=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(cat "$work/port")
-sed -e "s/^discovery_host=.*/discovery_host=127.0.0.1:$port/" \
-    -e "s/^discovery_host_fallback=.*/discovery_host_fallback=127.0.0.1:$port/" \
-    -e "s/^account_host_fallback=.*/account_host_fallback=127.0.0.1:$port/" \
-    -e "s/^account_windows_host_fallback=.*/account_windows_host_fallback=127.0.0.1:$port/" \
-    -e "s/^banner_host=.*/banner_host=127.0.0.1:$port/" \
-    deploy/qor-deployment.ini > "$work/deployment.ini"
+source scripts/lib/demo_backend.sh
+start_demo_backend build/backend/qor-backend "$work"
+backend_pid=$demo_backend_pid
+port=$demo_port
 
 echo "Demo back end on 127.0.0.1:$port. Log in as demo / demo123."
 build/programs/qorclient/qorclient --deployment "$work/deployment.ini" --dialup sim \

@@ -28,7 +28,7 @@ source scripts/lib/demo_backend.sh
 start_demo_backend "$backend" "$work"
 pids+=("$demo_backend_pid")
 
-exec 3<> "$work/displayfd" 
+exec 3<> "$work/displayfd"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
 pids+=("$!")
 for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
