@@ -8,12 +8,18 @@
 #include "app/form6.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
+#include "app/tray_menu.h"
 #include "client_options.h"
+#include "connection/connection_controller.h"
+#include "hostnet/browser_cleanup.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/linux/make_dialup.h"
+#include "platform/linux/proc_processes.h"
 #include "platform/linux/sodium_secrets.h"
 #include "platform/linux/sqlite_store.h"
+#include "platform/linux/systemctl_services.h"
+#include "platform/linux/webview_browser_data.h"
 #include "platform/qt/form6_view.h"
 #include "platform/qt/frmlogin_view.h"
 #include "platform/qt/frmmain_view.h"
@@ -21,6 +27,7 @@
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt/x11_hotkey.h"
+#include "platform/sim/sim_processes.h"
 #include "service/deployment.h"
 #include "service/transforms.h"
 
@@ -92,6 +99,24 @@ int main(int argc, char** argv) {
     views.add<Tfrmmain>(
         [&](Tfrmmain& m) { return std::make_unique<qt::FrmmainView>(m, toolkit, &pages, notice); });
 
+    // The connection's host facilities. With the simulated dial-up nothing on the host is
+    // touched: process and service operations go to stand-ins as well.
+    qt::X11Hotkeys hotkeys;
+    linux_impl::ProcProcesses host_processes;
+    linux_impl::SystemctlServices host_services;
+    sim::SimProcesses sim_processes;
+    sim::SimServices sim_services;
+    const bool simulated = options->dialup == "sim";
+    Processes& processes = simulated ? static_cast<Processes&>(sim_processes) : host_processes;
+    SystemServices& services =
+        simulated ? static_cast<SystemServices&>(sim_services) : host_services;
+    auto folders = linux_impl::BrowserFolders::client_profile();
+    if (!options->config_dir.empty()) {
+        folders = {in_dir(options->config_dir, "webview/cookies"),
+                   in_dir(options->config_dir, "webview/cache")};
+    }
+    linux_impl::WebViewBrowserData browser_data(folders);
+    BrowserCleanup browser_cleanup(browser_data);
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
                              *deployment, traditional},
@@ -102,14 +127,20 @@ int main(int argc, char** argv) {
         loop.quit();
     };
 
-    qt::X11Hotkeys hotkeys;
-    hotkeys.on_hotkey = [&](int) {
-        // A press of the registered key is the main window's hotkey message: it clicks the
-        // one-key change of line.
-        if (auto* frmmain = app.frmmain()) {
-            frmmain->onechangeline.click();
-        }
-    };
+    app.after_main_window.push_back([&](Application& a) {
+        attach_tray_menu(*a.frmmain());
+        // The routing modes stay hidden, so no route list is ever built: the route hooks stay
+        // unset and are skipped.
+        a.frmmain()->attach_connection(ConnectionServices{*dialup,
+                                                          hotkeys,
+                                                          processes,
+                                                          services,
+                                                          {},
+                                                          {},
+                                                          [&] { browser_cleanup.clearcookies(); },
+                                                          [&] { browser_cleanup.clearurlcache(); },
+                                                          {}});
+    });
 
     // The views must go before the windows they draw.
     struct ReleaseViews {
