@@ -291,11 +291,11 @@ void Tfrmlogin::succeed(const text& reply) {
 
     remember();
 
-    const text list =
+    text list =
         http_get(app.platform.http, pages + page_for_language(u"vpnlistqor66", session.lang_code) +
                                         u"?viewstr=" + session.list_token + u"&&viewuser=" +
                                         session.user_name);
-    session.line_catalogue = IniDocument(list);
+    session.line_catalogue = IniDocument(std::move(list));
     close_window();
 }
 

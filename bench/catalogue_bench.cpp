@@ -53,14 +53,15 @@ void BM_CatalogueParseAndListLargestArea(benchmark::State& state) {
     LineTree tree("vt1");
     for (auto _ : state) {
         IniDocument catalogue(reply);
-        const auto& sections = catalogue.all_sections();
-        const auto largest = std::max_element(
-            sections.begin(), sections.end(),
-            [](const auto& a, const auto& b) { return a.entries.size() < b.entries.size(); });
+        const auto areas = catalogue.sections();
+        const auto largest =
+            std::max_element(areas.begin(), areas.end(), [&](const text& a, const text& b) {
+                return catalogue.entry_count(a) < catalogue.entry_count(b);
+            });
         tree.clear();
-        for (const auto& key : catalogue.keys(largest->name)) {
+        for (const auto& key : catalogue.keys(*largest)) {
             if (auto record =
-                    make_line_record(catalogue, largest->name, key, 0, scramble, traditional)) {
+                    make_line_record(catalogue, *largest, key, 0, scramble, traditional)) {
                 tree.add(std::move(*record));
             }
         }

@@ -20,58 +20,71 @@ text_view trim_view(text_view s) {
     return s.substr(b, e - b);
 }
 
-text fold(text_view s) {
-    return ascii_lower(s);
+std::size_t line_end(text_view content, std::size_t from) {
+    const char16_t* p = content.data() + from;
+    const char16_t* const end = content.data() + content.size();
+    while (p != end && *p != u'\r' && *p != u'\n') {
+        ++p;
+    }
+    return static_cast<std::size_t>(p - content.data());
 }
 
 }  // namespace
 
-IniDocument::IniDocument(text_view content) {
+IniDocument::IniDocument(text&& content) : content_(std::move(content)) {
+    const text_view all(content_);
     Section* current = nullptr;
     std::size_t start = 0;
-    while (start <= content.size()) {
-        std::size_t end = content.find_first_of(u"\r\n", start);
-        if (end == text_view::npos) {
-            end = content.size();
-        }
-        const text_view line = trim_view(content.substr(start, end - start));
+    while (start <= all.size()) {
+        const std::size_t end = line_end(all, start);
+        const text_view line = trim_view(all.substr(start, end - start));
         start = end + 1;
         if (line.empty() || line.front() == u';') {
             continue;
         }
         if (line.front() == u'[' && line.back() == u']') {
-            const text name(trim_view(line.substr(1, line.size() - 2)));
-            auto folded = fold(name);
-            auto it = section_index_.find(folded);
-            if (it == section_index_.end()) {
-                // A repeated section adds to the first one, so none of its lines is lost.
-                it = section_index_.emplace(std::move(folded), sections_.size()).first;
-                sections_.push_back(Section{name, {}, {}});
-            }
-            current = &sections_[it->second];
-            continue;
+            current = &section_for(trim_view(line.substr(1, line.size() - 2)));
+        } else if (current != nullptr) {
+            add_entry(*current, line);
         }
-        if (current == nullptr) {
-            continue;
-        }
-        const std::size_t eq = line.find(u'=');
-        text key(trim_view(eq == text_view::npos ? line : line.substr(0, eq)));
-        text value(eq == text_view::npos ? text_view{} : trim_view(line.substr(eq + 1)));
-        current->index.emplace(fold(key), current->entries.size());
-        current->entries.emplace_back(std::move(key), std::move(value));
     }
 }
 
+IniDocument::Section& IniDocument::section_for(text_view name) {
+    const auto h = FoldedIndex::hash(name);
+    const auto name_of = [this](std::uint32_t i) { return view(sections_[i].name); };
+    if (const auto found = section_index_.find(name, h, name_of)) {
+        return sections_[*found];
+    }
+    section_index_.insert_new(h, static_cast<std::uint32_t>(sections_.size()));
+    sections_.push_back(Section{span(name), {}, {}});
+    return sections_.back();
+}
+
+void IniDocument::add_entry(Section& section, text_view line) {
+    const std::size_t eq = line.find(u'=');
+    const text_view key = trim_view(eq == text_view::npos ? line : line.substr(0, eq));
+    const text_view value =
+        eq == text_view::npos ? line.substr(line.size()) : trim_view(line.substr(eq + 1));
+    const auto h = FoldedIndex::hash(key);
+    const auto name_of = [&](std::uint32_t i) { return view(section.entries[i].key); };
+    if (!section.index.find(key, h, name_of)) {
+        section.index.insert_new(h, static_cast<std::uint32_t>(section.entries.size()));
+    }
+    section.entries.push_back(Entry{span(key), span(value)});
+}
+
 const IniDocument::Section* IniDocument::find(text_view section) const {
-    auto it = section_index_.find(fold(section));
-    return it == section_index_.end() ? nullptr : &sections_[it->second];
+    const auto name_of = [this](std::uint32_t i) { return view(sections_[i].name); };
+    const auto found = section_index_.find(section, FoldedIndex::hash(section), name_of);
+    return found ? &sections_[*found] : nullptr;
 }
 
 std::vector<text> IniDocument::sections() const {
     std::vector<text> names;
     names.reserve(sections_.size());
     for (const auto& s : sections_) {
-        names.push_back(s.name);
+        names.emplace_back(view(s.name));
     }
     return names;
 }
@@ -81,19 +94,20 @@ std::vector<text> IniDocument::keys(text_view section) const {
     if (const auto* s = find(section)) {
         out.reserve(s->entries.size());
         for (const auto& e : s->entries) {
-            out.push_back(e.first);
+            out.emplace_back(view(e.key));
         }
     }
     return out;
 }
 
-text IniDocument::value(text_view section, text_view key) const {
+text_view IniDocument::value_view(text_view section, text_view key) const {
     const auto* s = find(section);
     if (s == nullptr) {
         return {};
     }
-    auto it = s->index.find(fold(key));
-    return it == s->index.end() ? text{} : s->entries[it->second].second;
+    const auto name_of = [&](std::uint32_t i) { return view(s->entries[i].key); };
+    const auto found = s->index.find(key, FoldedIndex::hash(key), name_of);
+    return found ? view(s->entries[*found].value) : text_view{};
 }
 
 std::size_t IniDocument::entry_count(text_view section) const {

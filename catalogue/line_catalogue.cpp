@@ -13,7 +13,7 @@ constexpr TextPair kL2tpNo{u"不支持", u"-"};
 
 std::optional<std::array<text, 5>> line_fields(const IniDocument& catalogue, text_view area,
                                                text_view line) {
-    const text value = catalogue.value(area, line);
+    const text_view value = catalogue.value_view(area, line);
     if (value.empty()) {
         return std::nullopt;
     }

@@ -13,13 +13,13 @@ void refresh_lines(Application& app, LineBrowser& browser) {
     const text address = u"http://" + session.account_host + u"/sysadmin/useradmin/" +
                          page_for_language(u"flushvpnlistqor66", session.lang_code) + u"?viewstr=" +
                          session.list_token + u"&&viewuser=" + session.user_name;
-    const text reply = http_get(app.platform.http, address);
+    text reply = http_get(app.platform.http, address);
     app.platform.loop.process_pending();
     if (reply.empty()) {
         app.message(app.pick(line_browser_texts::kRefreshFailed));
         return;
     }
-    session.line_catalogue = IniDocument(reply);
+    session.line_catalogue = IniDocument(std::move(reply));
     browser.restore_or_first_area();
     browser.area_change();
 }
