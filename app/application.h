@@ -10,6 +10,9 @@
 #include "app/languages.h"
 #include "app/settings_record.h"
 #include "connection/connection_record.h"
+#include "hostnet/dns_state.h"
+#include "hostnet/route_list.h"
+#include "hostnet/route_sets.h"
 #include "platform/toolkit.h"
 #include "service/request_helper.h"
 #include "service/session.h"
@@ -22,6 +25,9 @@ class SecretProtector;
 class TraditionalTable;
 struct Deployment;
 class Tfrmmain;
+class RoutingTable;
+class DnsServers;
+class BrowserData;
 
 // What the core needs of the host, wired in by main() (or by a test).
 struct Platform {
@@ -32,6 +38,10 @@ struct Platform {
     SecretProtector& secrets;
     const Deployment& deployment;
     const TraditionalTable& traditional;
+    // Host network: routes, the adapters' DNS servers, the embedded browser's data.
+    RoutingTable& routing;
+    DnsServers& dns_servers;
+    BrowserData& browser_data;
 };
 
 class Application {
@@ -53,6 +63,11 @@ public:
     // Set while a batch speed test runs; its worker threads read it.
     std::atomic<bool> batch_testing{false};
     std::int32_t expiry_notice_count = 0;
+    // The route list the routing modes build (2000 slots), the named route sets they read, and
+    // the DNS servers found at first show.
+    Tmyrouters routerlist;
+    RouteSets route_sets;
+    DnsState dns_state;
     // "2" while the first-show work is due, "1" once done.
     text mainshow_pending;
     const text program_dir;

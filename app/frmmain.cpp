@@ -9,6 +9,10 @@
 #include "catalogue/line_browser.h"
 #include "catalogue/line_refresh.h"
 #include "connection/connection_controller.h"
+#include "hostnet/browser_cleanup.h"
+#include "hostnet/dns_config.h"
+#include "hostnet/route_manager.h"
+#include "hostnet/routing_mode_handlers.h"
 #include "platform/settings_store.h"
 #include "platform/toolkit.h"
 #include "service/digests.h"
@@ -111,6 +115,7 @@ Tfrmmain::Tfrmmain(Application& application)
     linenamesearch.on_click = [this] { linenamesearchClick(); };
     N14.on_click = [this] { N14Click(); };
     N19.on_click = [this] { N19Click(); };
+    create_host_network();
 }
 
 Tfrmmain::~Tfrmmain() = default;

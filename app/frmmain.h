@@ -18,6 +18,10 @@ class Application;
 class LineBrowser;
 class ConnectionController;
 struct ConnectionServices;
+class RouteManager;
+class RoutingModeHandlers;
+class DnsConfig;
+class BrowserCleanup;
 
 // Steps of the main window that other parts of the client own: dial-up components, routes, DNS,
 // hotkey, speed test. Unset hooks are skipped.
@@ -31,6 +35,7 @@ struct MainWindowHooks {
     std::function<void()> hangup_entry;       // hang up and delete the temporary entry
     std::function<void()> getlocaldns;        // remember the computer's DNS servers
     std::function<void()> stop_ping_thread;   // end a running batch speed test's work
+    // The window fills the route and DNS hooks itself; a test may replace them.
 };
 
 class Tfrmmain : public WindowModel {
@@ -159,6 +164,19 @@ public:
     void SetHotKeyClick(std::uint16_t key);
     void L2TPQ1Click();
 
+    // Routing mode events (the controls are hidden by design; a mode acts once chosen).
+    void routetypeChange();
+    void com_gameClick();
+    void sButton1Click();
+    void sButton2Click();
+    void sButton3Click();
+
+    // Host network parts, for the connection's route and cleanup steps.
+    RouteManager& routes() { return *routes_; }
+    RoutingModeHandlers& routing_modes() { return *routing_modes_; }
+    DnsConfig& dns() { return *dns_; }
+    BrowserCleanup& browser_cleanup() { return *browser_cleanup_; }
+
     LineBrowser& browser() { return *browser_; }
     // Text of the "current line" status.
     void show_current_line();
@@ -166,6 +184,14 @@ public:
 private:
     std::unique_ptr<LineBrowser> browser_;
     std::unique_ptr<ConnectionController> connection_;
+    std::unique_ptr<RouteManager> routes_;
+    std::unique_ptr<RoutingModeHandlers> routing_modes_;
+    std::unique_ptr<DnsConfig> dns_;
+    std::unique_ptr<BrowserCleanup> browser_cleanup_;
+
+    void create_host_network();
+    // The client address of the current connection from its IP projection; empty without one.
+    text connection_client_address();
 };
 
 }  // namespace qor

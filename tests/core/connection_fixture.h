@@ -14,6 +14,9 @@
 #include "app/frmmain.h"
 #include "connection/connection_controller.h"
 #include "platform/secrets.h"
+#include "platform/sim/memory_browser_data.h"
+#include "platform/sim/memory_dns_servers.h"
+#include "platform/sim/memory_routing_table.h"
 #include "platform/sim/memory_store.h"
 #include "platform/sim/recording_toolkit.h"
 #include "platform/sim/sim_dialup.h"
@@ -65,9 +68,10 @@ inline const char* kLineInfoUrl = "http://acct1/sysadmin/useradmin/ipcheckqor66.
 class ConnectionTest : public ::testing::Test {
 protected:
     ConnectionTest() {
-        app = std::make_unique<Application>(Platform{loop, toolkit, HttpServices{http, codec},
-                                                     store, secrets, deployment, traditional},
-                                            u"/nonexistent/");
+        app = std::make_unique<Application>(
+            Platform{loop, toolkit, HttpServices{http, codec}, store, secrets, deployment,
+                     traditional, routing, dns_servers, browser_data},
+            u"/nonexistent/");
         app->title = kProductTitle.en;
         auto& s = app->session;
         s.user_name = u"bob";
@@ -141,6 +145,9 @@ protected:
     PlainSecrets secrets;
     Deployment deployment = default_deployment();
     TraditionalTable traditional;
+    sim::MemoryRoutingTable routing;
+    sim::MemoryDnsServers dns_servers;
+    sim::MemoryBrowserData browser_data;
     sim::SimDialup dialup{loop};
     sim::SimHotkeys hotkeys;
     sim::SimProcesses processes;

@@ -14,6 +14,9 @@
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
 #include "platform/secrets.h"
+#include "platform/sim/memory_browser_data.h"
+#include "platform/sim/memory_dns_servers.h"
+#include "platform/sim/memory_routing_table.h"
 #include "platform/sim/memory_store.h"
 #include "platform/sim/recording_toolkit.h"
 #include "platform/sim/virtual_event_loop.h"
@@ -130,9 +133,10 @@ protected:
     }
 
     Application& make_app() {
-        app = std::make_unique<Application>(Platform{loop, toolkit, HttpServices{http, codec},
-                                                     store, secrets, deployment, traditional},
-                                            program_dir);
+        app = std::make_unique<Application>(
+            Platform{loop, toolkit, HttpServices{http, codec}, store, secrets, deployment,
+                     traditional, routing, dns_servers, browser_data},
+            program_dir);
         app->title = kProductTitle.zh;
         return *app;
     }
@@ -188,6 +192,9 @@ protected:
     ReversingSecrets secrets;
     Deployment deployment = default_deployment();
     TraditionalTable traditional;
+    sim::MemoryRoutingTable routing;
+    sim::MemoryDnsServers dns_servers;
+    sim::MemoryBrowserData browser_data;
     text program_dir = u"/nonexistent/";
     std::function<void(WindowModel&)> on_other_modal;
     std::unique_ptr<Application> app;

@@ -12,6 +12,9 @@
 #include "catalogue/line_browser.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv_codec.h"
+#include "platform/sim/memory_browser_data.h"
+#include "platform/sim/memory_dns_servers.h"
+#include "platform/sim/memory_routing_table.h"
 #include "platform/sim/memory_store.h"
 #include "platform/sim/recording_toolkit.h"
 #include "platform/sim/reversing_secrets.h"
@@ -42,7 +45,7 @@ protected:
         };
         app = std::make_unique<Application>(
             Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
-                     backend.deployment(), traditional},
+                     backend.deployment(), traditional, routing, dns_servers, browser_data},
             u"/nonexistent/");
         return app->start();
     }
@@ -63,6 +66,9 @@ protected:
     sim::MemoryStore store;
     sim::ReversingSecrets secrets;
     TraditionalTable traditional;
+    sim::MemoryRoutingTable routing;
+    sim::MemoryDnsServers dns_servers;
+    sim::MemoryBrowserData browser_data;
     std::unique_ptr<Application> app;
 };
 

@@ -8,6 +8,9 @@
 #include "platform/http.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/secrets.h"
+#include "platform/sim/memory_browser_data.h"
+#include "platform/sim/memory_dns_servers.h"
+#include "platform/sim/memory_routing_table.h"
 #include "platform/sim/memory_store.h"
 #include "platform/sim/recording_toolkit.h"
 #include "platform/sim/virtual_event_loop.h"
@@ -56,8 +59,11 @@ struct ViewTestApp {
     sim::MemoryStore store;
     PlainSecrets secrets;
     TraditionalTable traditional;
+    sim::MemoryRoutingTable routing;
+    sim::MemoryDnsServers dns_servers;
+    sim::MemoryBrowserData browser_data;
     Application app{Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
-                             default_deployment(), traditional},
+                             default_deployment(), traditional, routing, dns_servers, browser_data},
                     u"/nonexistent/"};
 };
 
