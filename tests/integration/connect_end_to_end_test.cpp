@@ -18,6 +18,9 @@
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/linux/program_runner.h"
+#include "platform/sim/memory_browser_data.h"
+#include "platform/sim/memory_dns_servers.h"
+#include "platform/sim/memory_routing_table.h"
 #include "platform/sim/memory_store.h"
 #include "platform/sim/recording_toolkit.h"
 #include "platform/sim/reversing_secrets.h"
@@ -100,8 +103,11 @@ TEST(ConnectEndToEnd, HandedOutCredentialsLineConnectsAndDisconnects) {
         sim::MemoryStore store;
         sim::ReversingSecrets secrets;
         TraditionalTable traditional;
+        sim::MemoryRoutingTable routing;
+        sim::MemoryDnsServers dns_servers;
+        sim::MemoryBrowserData browser_data;
         Application app(Platform{loop, toolkit, HttpServices{http, codec}, store, secrets,
-                                 deployment, traditional},
+                                 deployment, traditional, routing, dns_servers, browser_data},
                         u"/nonexistent/");
         toolkit.on_modal = [](WindowModel& w) {
             if (auto* login = dynamic_cast<Tfrmlogin*>(&w)) {
