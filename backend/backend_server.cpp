@@ -1,5 +1,7 @@
 #include "backend/backend_server.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <thread>
 
@@ -11,6 +13,9 @@ namespace qor::backend {
 namespace {
 
 constexpr std::size_t kMaxBodyBytes = 16 * 1024;
+// The library listens with a backlog of 5; bursts of clients (a load generator, twenty racing
+// top-ups) would overflow it and see connections dropped.
+constexpr int kListenBacklog = 1024;
 constexpr const char* kServicePath = "/sysadmin/useradmin/";
 
 std::int64_t system_now() {
@@ -33,6 +38,13 @@ BackendServer::BackendServer(ServerOptions options)
     const std::size_t threads = options_.threads;
     http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http_.set_payload_max_length(kMaxBodyBytes);
+    // SO_REUSEADDR only: with SO_REUSEPORT a second server could be handed the same port and
+    // share its connections.
+    http_.set_socket_options([this](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listen_socket_ = sock;
+    });
     // Keep-alive connections of load generators and proxies are served without a limit.
     http_.set_keep_alive_max_count(100000);
     // Whatever goes wrong inside a page (a database that stays busy, say) ends as an empty
@@ -91,6 +103,9 @@ int BackendServer::bind() {
         port = http_.bind_to_any_port(options_.host);
     } else if (!http_.bind_to_port(options_.host, port)) {
         port = -1;
+    }
+    if (port > 0 && listen_socket_ >= 0) {
+        ::listen(listen_socket_, kListenBacklog);
     }
     if (port > 0) {
         ctx_.own_address = options_.host + ":" + std::to_string(port);

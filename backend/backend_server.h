@@ -44,6 +44,7 @@ private:
     DbPool pool_;
     PageContext ctx_;
     httplib::Server http_;
+    int listen_socket_ = -1;
 };
 
 }  // namespace qor::backend

@@ -71,11 +71,14 @@ TEST_F(AccountSavesTest, TopUpReplies) {
 }
 
 TEST_F(AccountSavesTest, TwentyRacingTopUpsWithOneCardSucceedOnce) {
-    std::vector<std::string> replies(20);
+    std::vector<Reply> replies(20);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < replies.size(); ++i) {
         threads.emplace_back([&, i] {
-            replies[i] = top_up("demo", "demo123", "100000000000000001", "cardpass0001");
+            replies[i] = post(page("reckon_new_saveqor66"), {{"UserID", "demo"},
+                                                             {"Upassword", "demo123"},
+                                                             {"mycardid", "100000000000000001"},
+                                                             {"mycardpass", "cardpass0001"}});
         });
     }
     for (auto& t : threads) {
@@ -83,8 +86,8 @@ TEST_F(AccountSavesTest, TwentyRacingTopUpsWithOneCardSucceedOnce) {
     }
     int ok = 0;
     for (const auto& r : replies) {
-        ok += r == "ok";
-        EXPECT_TRUE(r == "ok" || r == "2") << r;
+        ok += r.body == "ok";
+        EXPECT_TRUE(r.body == "ok" || r.body == "2") << r.status << " " << r.body;
     }
     EXPECT_EQ(ok, 1);
     // 365 days plus one card's 30, not more.

@@ -67,13 +67,22 @@ protected:
     }
 
     Reply post(const std::string& path, const httplib::Params& form) const {
-        httplib::Client cli("127.0.0.1", port_);
+        auto cli = client();
         return to_reply(cli.Post(path.c_str(), form));
     }
 
     Reply get(const std::string& path_and_query) const {
-        httplib::Client cli("127.0.0.1", port_);
+        auto cli = client();
         return to_reply(cli.Get(path_and_query.c_str()));
+    }
+
+    // Password checks are slow by design and the test machine may be busy: wait generously,
+    // the tests are about answers, not speed.
+    httplib::Client client() const {
+        httplib::Client cli("127.0.0.1", port_);
+        cli.set_read_timeout(120, 0);
+        cli.set_connection_timeout(60, 0);
+        return cli;
     }
 
     void advance(std::int64_t seconds) { now_ += seconds; }
@@ -84,7 +93,7 @@ protected:
 private:
     static Reply to_reply(const httplib::Result& r) {
         if (!r) {
-            return {};
+            return {0, "no answer: " + httplib::to_string(r.error())};
         }
         static const linux_impl::IconvCodec codec;
         return {r->status, to_utf8(codec.decode(r->body))};

@@ -30,7 +30,7 @@ TEST_F(MalformedInputTest, OversizedOrBrokenFormsGetThePageFailureReply) {
 }
 
 TEST_F(MalformedInputTest, BodiesBeyondTheCapAreRefusedWithoutAnError500) {
-    httplib::Client cli("127.0.0.1", port());
+    auto cli = client();
     const std::string body = "UserID=demo&Upassword=" + std::string(64 * 1024, 'a');
     const auto r =
         cli.Post(page("usercheckqor66").c_str(), body, "application/x-www-form-urlencoded");
