@@ -1,0 +1,190 @@
+#include "platform/linux/realtime_event_loop.h"
+
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace qor::linux_impl {
+
+namespace {
+
+std::uint64_t monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
+}
+
+sigset_t quit_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+}  // namespace
+
+RealtimeEventLoop::RealtimeEventLoop() = default;
+
+RealtimeEventLoop::~RealtimeEventLoop() {
+    if (signal_watch_.joinable()) {
+        stop_signal_watch_ = true;
+        signal_watch_.join();
+    }
+    for (auto& [key, timer] : queue_) {
+        timer->loop_data = nullptr;
+    }
+}
+
+std::uint64_t RealtimeEventLoop::tick_count() const {
+    return monotonic_ms();
+}
+
+std::int64_t RealtimeEventLoop::wall_clock_ms() const {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    // Local time, as the entry names and connect times are read by a person in their zone.
+    return (static_cast<std::int64_t>(ts.tv_sec) + local.tm_gmtoff) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void RealtimeEventLoop::post(std::function<void()> fn) {
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(std::move(fn));
+    }
+    wake_.notify_all();
+}
+
+void RealtimeEventLoop::request_quit() {
+    {
+        // Under the lock, so a waiter between its check and its sleep cannot miss the change.
+        std::lock_guard lock(mutex_);
+        terminating_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool RealtimeEventLoop::run_posted() {
+    bool ran = false;
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(mutex_);
+            if (posted_.empty()) {
+                return ran;
+            }
+            fn = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        fn();
+        ran = true;
+    }
+}
+
+void RealtimeEventLoop::schedule(Timer& timer, std::uint64_t due) {
+    unschedule(timer);
+    Key key{due, seq_++};
+    queue_.emplace(key, &timer);
+    index_[&timer] = key;
+}
+
+void RealtimeEventLoop::unschedule(Timer& timer) {
+    auto it = index_.find(&timer);
+    if (it == index_.end()) {
+        return;
+    }
+    queue_.erase(it->second);
+    index_.erase(it);
+}
+
+void RealtimeEventLoop::timer_changed(Timer& timer) {
+    if (timer.enabled() && timer.interval() > 0) {
+        schedule(timer, tick_count() + static_cast<std::uint64_t>(timer.interval()));
+    } else {
+        unschedule(timer);
+    }
+}
+
+void RealtimeEventLoop::timer_destroyed(Timer& timer) {
+    unschedule(timer);
+}
+
+bool RealtimeEventLoop::fire_one_due(std::uint64_t limit) {
+    if (queue_.empty()) {
+        return false;
+    }
+    auto it = queue_.begin();
+    if (it->first.due > limit) {
+        return false;
+    }
+    Timer* timer = it->second;
+    // Counted from now, not from when it was due: a late window timer does not catch up with a
+    // burst of ticks. Rescheduled before running, so a handler that pumps sees it come due again.
+    schedule(*timer, tick_count() + static_cast<std::uint64_t>(std::max(1, timer->interval())));
+    timer->fire();
+    return true;
+}
+
+void RealtimeEventLoop::process_pending() {
+    run_posted();
+    // One pass over what is due at this instant, so a pumping loop always gets control back.
+    const std::uint64_t limit = tick_count();
+    std::size_t budget = queue_.size();
+    while (budget-- > 0 && fire_one_due(limit)) {
+        run_posted();
+    }
+}
+
+void RealtimeEventLoop::wait_for_events(std::uint64_t tick) {
+    std::uint64_t until = tick;
+    if (!queue_.empty()) {
+        until = std::min(until, queue_.begin()->first.due);
+    }
+    const std::uint64_t now = tick_count();
+    if (until <= now) {
+        return;
+    }
+    // A far tick (UINT64_MAX: "until something happens") must not overflow the clock's type.
+    const auto span = std::chrono::milliseconds(
+        std::min<std::uint64_t>(until - now, std::uint64_t{24} * 3600 * 1000));
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, span, [this] { return !posted_.empty() || terminating_.load(); });
+}
+
+void RealtimeEventLoop::run_until(const std::function<bool()>& done) {
+    for (;;) {
+        process_pending();
+        if (done() || terminating()) {
+            return;
+        }
+        wait_for_events(std::numeric_limits<std::uint64_t>::max());
+    }
+}
+
+void RealtimeEventLoop::quit_on_signals() {
+    if (signal_watch_.joinable()) {
+        return;
+    }
+    const sigset_t set = quit_signals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    signal_watch_ = std::thread([this] { watch_signals(); });
+}
+
+void RealtimeEventLoop::watch_signals() {
+    const sigset_t set = quit_signals();
+    // A bounded wait, so the destructor can end this thread without a signal of its own.
+    const timespec slice{0, 200 * 1000 * 1000};
+    while (!stop_signal_watch_) {
+        if (sigtimedwait(&set, nullptr, &slice) > 0) {
+            request_quit();
+        }
+    }
+}
+
+}  // namespace qor::linux_impl

@@ -1,0 +1,75 @@
+#pragma once
+// The window thread's event loop for programs without a window toolkit (the headless driver, a
+// command-line front end): timers on the monotonic clock, work posted from other threads, and a
+// quit flag that SIGINT and SIGTERM may raise. Timers belong to the thread that runs the loop;
+// only post() and request_quit() may be called from elsewhere.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/event_loop.h"
+
+namespace qor::linux_impl {
+
+class RealtimeEventLoop : public EventLoop {
+public:
+    RealtimeEventLoop();
+    ~RealtimeEventLoop() override;
+    RealtimeEventLoop(const RealtimeEventLoop&) = delete;
+    RealtimeEventLoop& operator=(const RealtimeEventLoop&) = delete;
+
+    // --- EventLoop
+    void process_pending() override;
+    void wait_for_events(std::uint64_t tick) override;
+    std::uint64_t tick_count() const override;
+    bool terminating() const override { return terminating_.load(); }
+    void post(std::function<void()> fn) override;
+    std::int64_t wall_clock_ms() const override;
+
+    // Starts quitting: terminating() turns true and a blocked wait returns. Any thread.
+    void request_quit();
+
+    // Pumps events until `done()` holds or the loop is quitting.
+    void run_until(const std::function<bool()>& done);
+
+    // SIGINT and SIGTERM raise request_quit() instead of killing the process, so a dial in
+    // progress can still be hung up. Call before other threads start: it blocks both signals in
+    // the calling thread, which new threads inherit, and a watcher thread takes them.
+    void quit_on_signals();
+
+protected:
+    void timer_changed(Timer& timer) override;
+    void timer_destroyed(Timer& timer) override;
+
+private:
+    struct Key {
+        std::uint64_t due;
+        std::uint64_t seq;
+        bool operator<(const Key& o) const { return due != o.due ? due < o.due : seq < o.seq; }
+    };
+    bool run_posted();
+    bool fire_one_due(std::uint64_t limit);
+    void schedule(Timer& timer, std::uint64_t due);
+    void unschedule(Timer& timer);
+    void watch_signals();
+
+    std::uint64_t seq_ = 0;
+    std::map<Key, Timer*> queue_;
+    std::map<const Timer*, Key> index_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> posted_;
+    std::atomic<bool> terminating_{false};
+
+    std::atomic<bool> stop_signal_watch_{false};
+    std::thread signal_watch_;
+};
+
+}  // namespace qor::linux_impl

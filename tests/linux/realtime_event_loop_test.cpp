@@ -1,0 +1,116 @@
+#include "platform/linux/realtime_event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "util/wait_pumping.h"
+
+// These run on the real clock, so they only check order and lower bounds (a timer never fires
+// early, a wait never ends before its time); upper bounds are generous enough for a busy machine.
+namespace qor {
+namespace {
+
+using linux_impl::RealtimeEventLoop;
+
+constexpr std::uint64_t kFarMs = 20000;
+
+TEST(RealtimeEventLoop, TimersFireInDueOrderAndNeverEarly) {
+    RealtimeEventLoop loop;
+    std::vector<std::string> fired;
+    const std::uint64_t start = loop.tick_count();
+    std::uint64_t a_at = 0;
+    std::uint64_t b_at = 0;
+    Timer b(loop, 60, [&] {
+        fired.push_back("b");
+        b_at = loop.tick_count();
+        b.set_enabled(false);
+    });
+    Timer a(loop, 20, [&] {
+        fired.push_back("a");
+        a_at = loop.tick_count();
+        a.set_enabled(false);
+    });
+    b.set_enabled(true);
+    a.set_enabled(true);
+    loop.run_until([&] { return fired.size() == 2 || loop.tick_count() - start > kFarMs; });
+    ASSERT_EQ(fired, (std::vector<std::string>{"a", "b"}));
+    EXPECT_GE(a_at - start, 20u);
+    EXPECT_GE(b_at - start, 60u);
+}
+
+TEST(RealtimeEventLoop, DisabledOrDestroyedTimerDoesNotFire) {
+    RealtimeEventLoop loop;
+    int ticks = 0;
+    Timer disabled(loop, 10, [&] { ++ticks; });
+    disabled.set_enabled(true);
+    disabled.set_enabled(false);
+    {
+        Timer destroyed(loop, 10, [&] { ++ticks; });
+        destroyed.set_enabled(true);
+    }
+    wait_pumping(loop, 50);
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST(RealtimeEventLoop, PostFromAnotherThreadWakesAWaitAndRunsOnTheLoopThread) {
+    RealtimeEventLoop loop;
+    std::thread::id ran_on;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loop.post([&] { ran_on = std::this_thread::get_id(); });
+    });
+    const std::uint64_t start = loop.tick_count();
+    loop.wait_for_events(start + kFarMs);
+    const std::uint64_t woke = loop.tick_count();
+    worker.join();
+    EXPECT_LT(woke - start, kFarMs / 2) << "the post did not wake the wait";
+    loop.process_pending();
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+TEST(RealtimeEventLoop, WaitPumpingReturnsAfterItsTimeWithTimersRunningMeanwhile) {
+    RealtimeEventLoop loop;
+    int ticks = 0;
+    Timer t(loop, 10, [&] { ++ticks; });
+    t.set_enabled(true);
+    const std::uint64_t start = loop.tick_count();
+    wait_pumping(loop, 80);
+    EXPECT_GE(loop.tick_count() - start, 80u);
+    EXPECT_GE(ticks, 1);
+}
+
+TEST(RealtimeEventLoop, QuitFromAnotherThreadEndsALongWaitPumping) {
+    RealtimeEventLoop loop;
+    std::thread quitter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loop.request_quit();
+    });
+    const std::uint64_t start = loop.tick_count();
+    wait_pumping(loop, kFarMs);
+    quitter.join();
+    EXPECT_TRUE(loop.terminating());
+    EXPECT_LT(loop.tick_count() - start, kFarMs / 2);
+}
+
+TEST(RealtimeEventLoop, SigtermBecomesAQuitRequest) {
+    sigset_t before;
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    {
+        RealtimeEventLoop loop;
+        loop.quit_on_signals();
+        const std::uint64_t start = loop.tick_count();
+        kill(getpid(), SIGTERM);
+        loop.run_until([&] { return loop.tick_count() - start > kFarMs; });
+        EXPECT_TRUE(loop.terminating());
+    }
+    // The rest of the test program must die of SIGTERM again, as a time-out expects.
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+}  // namespace qor
