@@ -1,0 +1,61 @@
+// qor-headless: the client's dial-up path without a window. `dial` writes an entry, dials it and
+// reports every event as a line; SIGINT or SIGTERM hangs up and ends the program.
+
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "dial_options.h"
+#include "dial_session.h"
+#include "platform/linux/make_dialup.h"
+#include "platform/linux/realtime_event_loop.h"
+
+namespace {
+
+int run_dial(int argc, char** argv) {
+    using namespace qor;
+    std::string error;
+    const auto options = headless::parse_dial_options(argc, argv, error);
+    if (!options) {
+        std::cerr << "qor-headless: " << error << "\n" << headless::dial_usage();
+        return headless::kUsage;
+    }
+    linux_impl::RealtimeEventLoop loop;
+    // Before the dial-up layer starts its threads, so they inherit the blocked signals.
+    loop.quit_on_signals();
+    linux_impl::DialupSettings settings;
+    settings.sim_scenario_file = options->sim_scenario;
+    if (!options->phonebook_dir.empty()) {
+        settings.pppd.phonebook_dir = options->phonebook_dir;
+    }
+    if (!options->pppd_program.empty()) {
+        settings.pppd.pppd_program = options->pppd_program;
+    }
+    std::unique_ptr<Dialup> dialup;
+    try {
+        dialup = linux_impl::make_dialup(options->service, settings, loop);
+    } catch (const std::exception& e) {
+        std::cerr << "qor-headless: " << e.what() << "\n";
+        return headless::kUsage;
+    }
+    headless::DialSession session(loop, *dialup, *options, std::cout);
+    if (session.start()) {
+        loop.run_until([&] { return session.done(); });
+    }
+    session.finish();
+    // Notifications the hang-up queued must not outlive the session's output.
+    loop.process_pending();
+    std::cout << "EXIT " << session.exit_status() << std::endl;
+    return session.exit_status();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "dial") {
+        return run_dial(argc - 2, argv + 2);
+    }
+    std::cerr << qor::headless::dial_usage();
+    return qor::headless::kUsage;
+}

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Real PPTP and L2TP dials end to end. The machines that build and test the client run kernels
+# without PPP support, so the dials happen inside a Debian kernel booted under QEMU's software
+# emulation: pptpd and xl2tpd serve in one network namespace of the guest, the client side dials
+# from another, and each case prints one line on the serial console, which this script reads.
+#
+# Usage: bash scripts/e2e/qemu-dial.sh            (every case)
+#        QOR_E2E_CASES=pptp-strong,l2tp-kernel QOR_E2E_VERBOSE=1 bash scripts/e2e/qemu-dial.sh
+# Exit status: 0 when every case passed (or the test had to be skipped), 1 otherwise.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+HERE="$ROOT/scripts/e2e/qemu"
+CACHE="$ROOT/build/e2e-cache"
+# Whole-guest bound: boot, every case, power-off. The guest's own limit is a little shorter so
+# that it can still report which case hung before QEMU is ended from outside.
+QEMU_LIMIT_S=${QOR_E2E_QEMU_LIMIT_S:-420}
+GUEST_LIMIT_S=$((QEMU_LIMIT_S - 30))
+# A healthy boot reaches /init in well under a minute even on a loaded host.
+BOOT_LIMIT_S=${QOR_E2E_BOOT_LIMIT_S:-120}
+
+GUEST_PACKAGES=(qemu-system-x86 busybox-static ppp pptpd pptp-linux xl2tpd kmod cpio iproute2)
+
+log() { echo "qemu-dial: $*"; }
+
+skip() {
+    log "SKIP: $*"
+    exit 0
+}
+
+missing_packages() {
+    local p
+    for p in "${GUEST_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+    done
+}
+
+install_packages() {
+    local missing
+    missing=$(missing_packages)
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        skip "not root and missing packages: $(echo $missing)"
+    fi
+    log "installing $(echo $missing)"
+    export DEBIAN_FRONTEND=noninteractive
+    # pptpd's package starts its service on install where a service manager runs; the guest
+    # starts its own copy, so keep the host's from ever starting.
+    timeout 600 apt-get update -qq || true
+    timeout 900 apt-get install -y -qq --no-install-recommends $missing >/dev/null ||
+        skip "could not install $(echo $missing)"
+}
+
+# The kernel package that linux-image-amd64 points at, unpacked but never installed: installing
+# would run initramfs and boot-loader hooks on this machine.
+fetch_kernel() {
+    local pkg
+    pkg=$(apt-cache depends linux-image-amd64 2>/dev/null |
+        awk '/Depends: linux-image-[0-9]/ {print $2; exit}')
+    [ -n "$pkg" ] || skip "apt-cache knows no linux-image-amd64"
+    KERNEL_TREE="$CACHE/$pkg"
+    if [ ! -e "$KERNEL_TREE/.ready" ]; then
+        log "downloading $pkg"
+        rm -rf "$KERNEL_TREE" "$CACHE"/"$pkg"_*.deb
+        mkdir -p "$KERNEL_TREE"
+        (cd "$CACHE" && timeout 600 apt-get download "$pkg" >/dev/null 2>&1) ||
+            skip "apt-get download $pkg failed"
+        dpkg-deb -x "$CACHE"/"$pkg"_*.deb "$KERNEL_TREE"
+        # The package leaves modules.dep to its install hook; make it here.
+        KERNEL_VERSION=${pkg#linux-image-}
+        depmod -b "$KERNEL_TREE" "$KERNEL_VERSION"
+        rm -f "$CACHE"/"$pkg"_*.deb
+        touch "$KERNEL_TREE/.ready"
+    fi
+    KERNEL_VERSION=${pkg#linux-image-}
+    KERNEL_IMAGE="$KERNEL_TREE/boot/vmlinuz-$KERNEL_VERSION"
+}
+
+# The headless driver, when this tree has it, so the client's own code does the dialling.
+find_driver() {
+    DRIVER=""
+    [ -e "$ROOT/programs/qor-headless/CMakeLists.txt" ] || return 0
+    if [ ! -d "$ROOT/build" ] || [ ! -e "$ROOT/build/build.ninja" ]; then
+        (cd "$ROOT" && timeout 300 cmake --preset default >/dev/null)
+    fi
+    timeout 900 cmake --build "$ROOT/build" -j2 --target qor-headless >/dev/null
+    DRIVER="$ROOT/build/programs/qor-headless/qor-headless"
+}
+
+booted() { tr -d '\r' <"$1" | grep -q '^QOR-E2E-BEGIN'; }
+
+# Boots the guest and waits for it to power off. True when the guest reached /init: an emulated
+# kernel on a busy host now and then hangs silently early in its boot, which says nothing about
+# the dials, so the caller boots again.
+run_guest() {
+    local console=$1 pid waited=0
+    log "booting the guest (limit ${QEMU_LIMIT_S}s)"
+    # -nic none: nothing the guest does can reach any network outside it. no_timer_check: the
+    # kernel's timer sanity check fails spuriously when emulation runs slowly.
+    timeout --kill-after=10 "$QEMU_LIMIT_S" qemu-system-x86_64 \
+        -accel tcg -smp 2 -m 1024 -nographic -no-reboot -nic none \
+        -kernel "$KERNEL_IMAGE" -initrd "$CACHE/initramfs.gz" \
+        -append "console=ttyS0 rdinit=/init panic=-1 quiet no_timer_check qor_limit=$GUEST_LIMIT_S qor_cases=${QOR_E2E_CASES:-all} qor_verbose=${QOR_E2E_VERBOSE:-0}" \
+        </dev/null >"$console" 2>&1 &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null && ! booted "$console"; do
+        if [ "$waited" -ge "$BOOT_LIMIT_S" ]; then
+            log "no /init after ${BOOT_LIMIT_S}s"
+            kill -TERM "$pid" 2>/dev/null || true
+            break
+        fi
+        sleep 1
+        waited=$((waited + 1))
+    done
+    wait "$pid" || log "qemu ended with status $?"
+    booted "$console"
+}
+
+# Prints the case lines and decides: every case must have reported PASS and the guest must have
+# reached its end marker, or something hung or crashed on the way.
+judge() {
+    local console=$1 cases failed
+    tr -d '\r' <"$console" | grep -E '^CASE ' || true
+    cases=$(tr -d '\r' <"$console" | grep -cE '^CASE [^:]+: (PASS|FAIL)' || true)
+    failed=$(tr -d '\r' <"$console" | grep -cE '^CASE [^:]+: FAIL' || true)
+    if ! tr -d '\r' <"$console" | grep -q '^QOR-E2E-END'; then
+        log "the guest did not finish; last console lines:"
+        tail -n 40 "$console"
+        return 1
+    fi
+    if [ "$cases" -eq 0 ]; then
+        log "no case ran"
+        return 1
+    fi
+    if [ "$failed" -ne 0 ]; then
+        log "$failed of $cases cases failed; guest log in $console"
+        return 1
+    fi
+    log "all $cases cases passed"
+}
+
+main() {
+    [ "$(uname -m)" = x86_64 ] || skip "needs an x86_64 host"
+    install_packages
+    command -v qemu-system-x86_64 >/dev/null || skip "no qemu-system-x86_64"
+    mkdir -p "$CACHE"
+    fetch_kernel
+    find_driver
+    bash "$HERE/build-initramfs.sh" "$KERNEL_TREE" "$KERNEL_VERSION" "$CACHE" "$DRIVER"
+    local console="$CACHE/console.log" attempt
+    for attempt in 1 2 3; do
+        run_guest "$console" && break
+        cp "$console" "$CACHE/console-failed-boot-$attempt.log"
+        log "boot attempt $attempt did not reach /init"
+    done
+    judge "$console"
+}
+
+main "$@"

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Assembles the guest's root file system as a gzipped newc cpio: busybox, the VPN programs with
+# every library ldd names (the dynamic loader included), the PPP kernel modules in load order,
+# the configuration of both sides and the /init that runs the cases.
+#
+# Usage: build-initramfs.sh KERNEL_TREE KERNEL_VERSION OUT_DIR [DRIVER]
+set -euo pipefail
+
+KERNEL_TREE=$1
+KERNEL_VERSION=$2
+OUT=$3
+DRIVER=${4:-}
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOTFS="$OUT/rootfs"
+
+# What the dials need, in the order the kernel must load them (a module's dependencies first).
+MODULES=(slhc ppp_generic ppp_async ppp_synctty libarc4 ppp_mppe pppox veth
+    ip6_udp_tunnel udp_tunnel l2tp_core l2tp_netlink l2tp_ppp)
+
+BINARIES=(/usr/sbin/pppd /usr/sbin/pptpd /usr/sbin/pptpctrl /usr/sbin/pptp /usr/sbin/xl2tpd
+    /usr/bin/ip)
+
+copy_with_libraries() {
+    local file=$1 lib
+    install -D -m 0755 "$file" "$ROOTFS$file"
+    # ldd prints "name => /path (addr)" for libraries and "/path (addr)" for the loader.
+    for lib in $(ldd "$file" 2>/dev/null | grep -oE '/[^ ]+' || true); do
+        [ -e "$ROOTFS$lib" ] && continue
+        install -D -m 0755 "$(readlink -f "$lib")" "$ROOTFS$lib"
+    done
+}
+
+add_busybox() {
+    install -D -m 0755 /bin/busybox "$ROOTFS/bin/busybox"
+    local applet
+    for applet in $(/bin/busybox --list); do
+        # /usr/bin/ip must stay iproute2's: busybox's applet knows no network namespaces.
+        [ -e "$ROOTFS/bin/$applet" ] || ln -s busybox "$ROOTFS/bin/$applet"
+    done
+    mkdir -p "$ROOTFS/sbin" "$ROOTFS/usr/bin" "$ROOTFS/usr/sbin"
+}
+
+add_programs() {
+    local file
+    for file in "${BINARIES[@]}"; do
+        copy_with_libraries "$file"
+    done
+    for file in /usr/lib/pppd/*/pppol2tp.so; do
+        copy_with_libraries "$file"
+    done
+    # pppd's path stays the same for pptpd and xl2tpd, but the client's pppd is reached through
+    # a wrapper that records its exit status (xl2tpd does not always report it).
+    mv "$ROOTFS/usr/sbin/pppd" "$ROOTFS/usr/sbin/pppd.real"
+    install -m 0755 "$HERE/pppd-wrapper" "$ROOTFS/usr/sbin/pppd"
+    if [ -n "$DRIVER" ]; then
+        copy_with_libraries "$DRIVER"
+        install -D -m 0755 "$DRIVER" "$ROOTFS/usr/bin/qor-headless"
+    fi
+}
+
+add_modules() {
+    local name path n=10
+    mkdir -p "$ROOTFS/modules"
+    for name in "${MODULES[@]}"; do
+        path=$(modinfo -b "$KERNEL_TREE" -k "$KERNEL_VERSION" -F filename "$name")
+        case "$path" in
+            *.ko) cp "$path" "$ROOTFS/modules/$n-$name.ko" ;;
+            *.ko.xz) xz -dc "$path" >"$ROOTFS/modules/$n-$name.ko" ;;
+            *.ko.zst) zstd -qdc "$path" >"$ROOTFS/modules/$n-$name.ko" ;;
+            *) echo "no module file for $name" >&2 && exit 1 ;;
+        esac
+        n=$((n + 1))
+    done
+}
+
+add_guest_files() {
+    mkdir -p "$ROOTFS"/{proc,sys,dev,run,tmp,var,etc,root}
+    ln -sfn /run "$ROOTFS/var/run"
+    ln -sfn /run/lock "$ROOTFS/var/lock"
+    cp -a "$HERE/etc/." "$ROOTFS/etc/"
+    install -m 0755 "$HERE/init" "$ROOTFS/init"
+    install -D -m 0644 "$HERE/guest-lib.sh" "$ROOTFS/e2e/guest-lib.sh"
+    install -D -m 0644 "$HERE/cases.sh" "$ROOTFS/e2e/cases.sh"
+    install -D -m 0644 "$HERE/client-pppd.sh" "$ROOTFS/e2e/client-pppd.sh"
+    install -D -m 0644 "$HERE/client-driver.sh" "$ROOTFS/e2e/client-driver.sh"
+    install -D -m 0755 "$HERE/run-case.sh" "$ROOTFS/e2e/run-case.sh"
+    install -D -m 0755 "$HERE/pppd-dryrun" "$ROOTFS/e2e/pppd-dryrun"
+    install -D -m 0644 "$HERE/hostile-values.tsv" "$ROOTFS/e2e/hostile-values.tsv"
+    # Secrets files are read only by root; pppd warns about looser modes.
+    chmod 0600 "$ROOTFS"/etc/ppp/*-secrets "$ROOTFS"/etc/netns/srv/ppp/*-secrets
+    echo "root:x:0:0:root:/root:/bin/sh" >"$ROOTFS/etc/passwd"
+    echo "root:x:0:" >"$ROOTFS/etc/group"
+}
+
+main() {
+    rm -rf "$ROOTFS"
+    mkdir -p "$ROOTFS"
+    add_busybox
+    add_programs
+    add_modules
+    add_guest_files
+    (cd "$ROOTFS" && find . -print0 | sort -z | cpio --null -o -H newc --quiet) |
+        gzip -1 >"$OUT/initramfs.gz.tmp"
+    mv "$OUT/initramfs.gz.tmp" "$OUT/initramfs.gz"
+}
+
+main

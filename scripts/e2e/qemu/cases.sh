@@ -1,0 +1,226 @@
+# The dial cases. Each sets DETAILS (DIAL_MS comes from client_wait) and returns non-zero when
+# what it saw is wrong. They speak only to the client_* functions, so the same cases run whether
+# pppd is driven directly or by the client's own driver.
+
+GOOD_USER=alice
+GOOD_PASSWORD=alice-pw-1
+# A dial to a server that answers ends well within this; the silent server runs into it.
+WATCHDOG_MS=14000
+DROP_LIMIT_MS=30000
+
+fail() {
+    DETAILS="$*"
+    return 1
+}
+
+log_lines() { cat "$1" 2>/dev/null | wc -l; }
+
+# True when the server's pppd logged `pattern` after line `from` of its log.
+server_logged() {
+    local log=$1 from=$2 pattern=$3
+    tail -n +"$((from + 1))" "$log" 2>/dev/null | grep -q "$pattern"
+}
+
+connect_or_fail() {
+    client_dial "$@" || fail "the dial did not start" || return 1
+    client_wait "$WATCHDOG_MS"
+    [ "$STATE" = connected ] || fail "expected connected, got $STATE code=$CODE" || return 1
+}
+
+ping_through() {
+    in_ns cli ping -c 3 -w 8 "$1" >/dev/null 2>&1 || fail "no answer from $1 through $PPP_IF"
+}
+
+hang_up_clean() {
+    local left
+    client_hang_up
+    left=$(client_leftovers)
+    [ -z "$left" ] || fail "after hang-up left: $left" || return 1
+}
+
+case_pptp_strong() {
+    local from
+    from=$(log_lines /var/log/srv-pptp-pppd.log)
+    connect_or_fail pptp strong "$SRV_ADDR" "$GOOD_USER" "$GOOD_PASSWORD" || return 1
+    server_logged /var/log/srv-pptp-pppd.log "$from" 'MPPE 128-bit' ||
+        fail "connected without 128-bit MPPE" || return 1
+    ping_through "$PPTP_SERVER_TUNNEL_ADDR" || return 1
+    hang_up_clean || return 1
+    DETAILS="connected on $PPP_IF, MS-CHAP v2 with MPPE 128, ping answered, hang-up code=$CODE"
+}
+
+case_pptp_optional() {
+    connect_or_fail pptp optional "$SRV_OPTIONAL_ADDR" "$GOOD_USER" "$GOOD_PASSWORD" || return 1
+    ping_through "$PPTP_OPTIONAL_SERVER_TUNNEL_ADDR" || return 1
+    hang_up_clean || return 1
+    DETAILS="connected on $PPP_IF with optional encryption, ping answered, hang-up code=$CODE"
+}
+
+case_pptp_wrong_password() {
+    client_dial pptp strong "$SRV_ADDR" "$GOOD_USER" "not-the-password" ||
+        fail "the dial did not start" || return 1
+    client_wait "$WATCHDOG_MS"
+    [ "$STATE" = error ] && [ "$CODE" = "$AUTH_FAILURE_CODE" ] ||
+        fail "expected error $AUTH_FAILURE_CODE, got $STATE code=$CODE" || return 1
+    client_hang_up
+    DETAILS="refused with code=$CODE $ERROR_TEXT"
+}
+
+case_pptp_no_answer() {
+    local left
+    client_dial pptp strong "$SILENT_ADDR" "$GOOD_USER" "$GOOD_PASSWORD" ||
+        fail "the dial did not start" || return 1
+    client_wait "$WATCHDOG_MS"
+    [ "$STATE" = watchdog ] || fail "expected the watchdog, got $STATE code=$CODE" || return 1
+    client_hang_up
+    left=$(client_leftovers)
+    [ -z "$left" ] || fail "after the watchdog left: $left" || return 1
+    DETAILS="ended by the watchdog, nothing left behind $ERROR_TEXT"
+}
+
+case_pptp_traffic() {
+    local rx0 tx0 rx1 tx1
+    connect_or_fail pptp strong "$SRV_ADDR" "$GOOD_USER" "$GOOD_PASSWORD" || return 1
+    client_counters || fail "no counters while connected" || return 1
+    rx0=$RX
+    tx0=$TX
+    in_ns cli ping -c 5 -s 1000 -w 10 "$PPTP_SERVER_TUNNEL_ADDR" >/dev/null 2>&1 ||
+        fail "no answer through $PPP_IF" || return 1
+    client_counters || fail "no counters after the ping" || return 1
+    rx1=$RX
+    tx1=$TX
+    # Five 1000-byte echoes each way: the counters must have grown by at least that.
+    [ $((rx1 - rx0)) -ge 5000 ] && [ $((tx1 - tx0)) -ge 5000 ] ||
+        fail "counters did not grow: rx $rx0->$rx1 tx $tx0->$tx1" || return 1
+    hang_up_clean || return 1
+    DETAILS="counters grew rx $rx0->$rx1 tx $tx0->$tx1"
+}
+
+case_pptp_disconnect_clean() {
+    connect_or_fail pptp strong "$SRV_ADDR" "$GOOD_USER" "$GOOD_PASSWORD" || return 1
+    hang_up_clean || return 1
+    DETAILS="no ppp interface, peer file, secrets entry or pppd/pptp/xl2tpd left"
+}
+
+case_pptp_drop() {
+    local pid started noticed redial=""
+    REDIALS=1
+    connect_or_fail pptp strong "$SRV_ADDR" "$GOOD_USER" "$GOOD_PASSWORD" || return 1
+    started=$(now_ms)
+    # The server's side of the call dies; pptpd itself stays, so a redial can succeed.
+    for pid in $(pids_in_ns srv pppd.real); do
+        kill -KILL "$pid"
+    done
+    client_wait_drop "$DROP_LIMIT_MS" ||
+        fail "the drop went unnoticed for ${DROP_LIMIT_MS}ms" || return 1
+    noticed=$(($(now_ms) - started))
+    if [ "$CLIENT_KIND" = driver ]; then
+        client_wait_redialled "$WATCHDOG_MS" || fail "no redial after the drop" || return 1
+        ping_through "$PPTP_SERVER_TUNNEL_ADDR" || return 1
+        redial=", redialled and answering again"
+    fi
+    hang_up_clean || return 1
+    DETAILS="server killed, drop noticed after ${noticed}ms $DROP_TEXT$redial"
+}
+
+l2tp_connected_case() {
+    local mode=$1 expect_plugin=$2
+    connect_or_fail "$mode" optional "$SRV_ADDR" "$GOOD_USER" "$GOOD_PASSWORD" || return 1
+    ping_through "$L2TP_SERVER_TUNNEL_ADDR" || return 1
+    hang_up_clean || return 1
+    # The wrapper recorded the arguments xl2tpd gave pppd: the kernel mode hands it a socket
+    # through the pppol2tp plugin, the userspace mode a pty.
+    if grep "$PEER_FILE" /var/log/pppd-exit.log | grep -q pppol2tp; then
+        [ "$expect_plugin" = yes ] || fail "userspace mode was asked, kernel mode ran" || return 1
+    else
+        [ "$expect_plugin" = no ] || fail "kernel mode was asked, userspace mode ran" || return 1
+    fi
+    DETAILS="connected on $PPP_IF, ping answered, hang-up code=$CODE"
+}
+
+case_l2tp_kernel() { l2tp_connected_case l2tp-kernel yes; }
+
+# A kernel without l2tp_ppp is what makes xl2tpd fall back to its userspace mode, on both sides.
+case_l2tp_userspace() {
+    local verdict=0
+    restart_lns_without_kernel_mode || fail "$SETUP_ERROR" || return 1
+    l2tp_connected_case l2tp-userspace no || verdict=1
+    restart_lns_with_kernel_mode || fail "$SETUP_ERROR" || return 1
+    return "$verdict"
+}
+
+# xl2tpd does not pass its pppd's exit status on, so the client may only learn of the refusal
+# when its watchdog ends the dial; the line says which of the two it was.
+case_l2tp_wrong_password() {
+    local left
+    client_dial l2tp-kernel optional "$SRV_ADDR" "$GOOD_USER" "not-the-password" ||
+        fail "the dial did not start" || return 1
+    client_wait "$WATCHDOG_MS"
+    if [ "$STATE" = error ] && [ "$CODE" = "$AUTH_FAILURE_CODE" ]; then
+        DETAILS="refused with code=$CODE $ERROR_TEXT"
+    elif [ "$STATE" = watchdog ]; then
+        DETAILS="refused, but the client only learnt it at the watchdog (code $AUTH_FAILURE_CODE not reported)"
+    else
+        fail "expected error $AUTH_FAILURE_CODE or the watchdog, got $STATE code=$CODE"
+        return 1
+    fi
+    client_hang_up
+    left=$(client_leftovers)
+    [ -z "$left" ] || fail "after the refusal left: $left" || return 1
+}
+
+# The options pppd parsed from the entry's files (dryrun), one "name from-file-kind" per line:
+# the values and the entry's name are left out, so entries with different values compare equal
+# exactly when they hold the same options.
+parsed_options() {
+    local user=$1 password=$2
+    : >/var/log/dryrun.out
+    printf '%s\n' "$password" | timeout 30 "$DRIVER" dial --protocol pptp --encryption strong \
+        --server "$SRV_ADDR" --user "$user" --password-stdin --pppd /e2e/pppd-dryrun \
+        >/var/log/driver.log 2>&1
+    grep '# (from /run/qorclient/peers/' /var/log/dryrun.out |
+        sed -n 's/^\([^ \t]*\).*(from .*\(\.[a-z]*\))$/\1 \2/p' | sort
+}
+
+# Dials the L2TP server with the given account and hangs up; true when it connected.
+dial_account() {
+    local user=$1 password=$2
+    printf '%s\n' "$password" | timeout 40 "$IP" netns exec cli "$DRIVER" dial --protocol l2tp \
+        --encryption optional --server "$SRV_ADDR" --user "$user" --password-stdin \
+        --watchdog-ms "$WATCHDOG_MS" --hold-ms 200 >/var/log/driver.log 2>&1 &&
+        grep -q '^CONNECTED' /var/log/driver.log
+}
+
+case_hostile_values() {
+    local tab name user password plain parsed count=0 left
+    [ "$CLIENT_KIND" = driver ] || {
+        DETAILS="skipped: checks the client's dial-up layer, which this build lacks"
+        return 0
+    }
+    plain=$(parsed_options "$GOOD_USER" "$GOOD_PASSWORD")
+    echo "$plain" | grep -q '^user .secret$' ||
+        fail "dryrun of a plain entry printed no user option: $(head -c 300 /var/log/dryrun.out)" ||
+        return 1
+    tab=$(printf '\t')
+    while IFS="$tab" read -r name user password; do
+        parsed=$(parsed_options "$user" "$password")
+        [ "$parsed" = "$plain" ] ||
+            fail "$name: pppd parsed other options: $(echo "$parsed" | tr '\n' ' ')" || return 1
+        dial_account "$user" "$password" ||
+            fail "$name: the dial with these credentials did not connect" || return 1
+        count=$((count + 1))
+    done </e2e/hostile-values.tsv
+    # What cannot be made safe is refused before anything runs.
+    echo x | timeout 30 "$DRIVER" dial --protocol pptp --server "$SRV_ADDR;touch /tmp/pwned" \
+        --user "$GOOD_USER" --password-stdin >/var/log/driver.log 2>&1
+    grep -q '^ERROR 87 ' /var/log/driver.log ||
+        fail "a server address with a shell command was not refused" || return 1
+    echo x | timeout 30 "$DRIVER" dial --protocol pptp --server "$SRV_ADDR" \
+        --user "$(printf 'alice\ndefaultroute')" --password-stdin >/var/log/driver.log 2>&1
+    grep -q '^ERROR 87 ' /var/log/driver.log ||
+        fail "a user name with a line break was not refused" || return 1
+    [ ! -e /tmp/pwned ] || fail "a hostile value ran a command" || return 1
+    left=$(client_leftovers)
+    [ -z "$left" ] || fail "left behind: $left" || return 1
+    DETAILS="$count hostile credentials: pppd parsed the same options as for a plain entry and each authenticated; shell and line-break values refused with 87"
+}
