@@ -87,11 +87,12 @@ find_driver() {
     DRIVER="$ROOT/build/programs/qor-headless/qor-headless"
 }
 
-booted() { tr -d '\r' <"$1" | grep -q '^QOR-E2E-BEGIN'; }
+# The firmware's escape sequences may share the marker's line.
+booted() { grep -aq 'QOR-E2E-BEGIN' "$1"; }
 
 # Boots the guest and waits for it to power off. True when the guest reached /init: an emulated
-# kernel on a busy host now and then hangs silently early in its boot, which says nothing about
-# the dials, so the caller boots again.
+# kernel on a busy host can fail early in its boot, which says nothing about the dials, so the
+# caller boots again.
 run_guest() {
     local console=$1 pid waited=0
     log "booting the guest (limit ${QEMU_LIMIT_S}s)"
@@ -120,10 +121,10 @@ run_guest() {
 # reached its end marker, or something hung or crashed on the way.
 judge() {
     local console=$1 cases failed
-    tr -d '\r' <"$console" | grep -E '^CASE ' || true
-    cases=$(tr -d '\r' <"$console" | grep -cE '^CASE [^:]+: (PASS|FAIL)' || true)
-    failed=$(tr -d '\r' <"$console" | grep -cE '^CASE [^:]+: FAIL' || true)
-    if ! tr -d '\r' <"$console" | grep -q '^QOR-E2E-END'; then
+    tr -d '\r' <"$console" | grep -aE '^CASE ' || true
+    cases=$(tr -d '\r' <"$console" | grep -acE '^CASE [^:]+: (PASS|FAIL)' || true)
+    failed=$(tr -d '\r' <"$console" | grep -acE '^CASE [^:]+: FAIL' || true)
+    if ! tr -d '\r' <"$console" | grep -aq '^QOR-E2E-END'; then
         log "the guest did not finish; last console lines:"
         tail -n 40 "$console"
         return 1

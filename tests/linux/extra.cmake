@@ -16,3 +16,8 @@ if(NOT TARGET PkgConfig::HTTPLIB)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 endif()
 target_link_libraries(${target} PRIVATE PkgConfig::HTTPLIB)
+
+# The headless driver's session and command line.
+if(TARGET qor_headless_lib)
+  target_link_libraries(${target} PRIVATE qor_headless_lib)
+endif()

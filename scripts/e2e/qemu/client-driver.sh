@@ -17,6 +17,7 @@ client_dial() {
     local protocol=$1 variant=$2 server=$3 user=$4 password=$5
     USER_NAME=$user
     : >/var/log/pppd-exit.log
+    DIAL_START=$(now_ms)
     # The password travels on a pipe: never on a command line, where /proc shows it to anyone.
     printf '%s\n' "$password" | setsid "$IP" netns exec cli "$DRIVER" dial \
         --protocol "${protocol%%-*}" --encryption "$variant" --server "$server" \
@@ -48,7 +49,8 @@ client_wait() {
             STATE=error
             CODE=$(echo "$line" | cut -d' ' -f2)
             ERROR_TEXT="\"$(echo "$line" | cut -d' ' -f3-)\""
-            DIAL_MS=0
+            # Time until the refusal, as this script saw it.
+            DIAL_MS=$(($(now_ms) - DIAL_START))
             ;;
         WATCHDOG*)
             STATE=watchdog
