@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string_view>
 
 namespace qor::headless {
@@ -29,6 +30,17 @@ bool read_first_line(std::istream& in, std::string& out) {
     }
     return true;
 }
+
+// Options that simply take a text value.
+const std::map<std::string_view, std::string DialOptions::*> kTextOptions = {
+    {"--server", &DialOptions::server},
+    {"--user", &DialOptions::user},
+    {"--entry", &DialOptions::entry_name},
+    {"--service", &DialOptions::service},
+    {"--sim-scenario", &DialOptions::sim_scenario},
+    {"--phonebook", &DialOptions::phonebook_dir},
+    {"--pppd", &DialOptions::pppd_program},
+};
 
 }  // namespace
 
@@ -89,20 +101,12 @@ std::optional<DialOptions> parse_dial_options(int argc, char** argv, std::string
                 return std::nullopt;
             }
             o.strong_encryption = *v == "strong";
-        } else if (arg == "--server" || arg == "--user" || arg == "--entry" || arg == "--service" ||
-                   arg == "--sim-scenario" || arg == "--phonebook") {
+        } else if (const auto field = kTextOptions.find(arg); field != kTextOptions.end()) {
             const auto v = value();
             if (!v) {
                 return std::nullopt;
             }
-            std::string& field = arg == "--server"         ? o.server
-                                 : arg == "--user"         ? o.user
-                                 : arg == "--entry"        ? o.entry_name
-                                 : arg == "--service"      ? o.service
-                                 : arg == "--sim-scenario" ? o.sim_scenario
-                                 : arg == "--phonebook"    ? o.phonebook_dir
-                                                           : o.pppd_program;
-            field = *v;
+            o.*(field->second) = *v;
         } else if (arg == "--password-stdin") {
             if (!read_first_line(std::cin, o.password)) {
                 error = "no password on standard input";

@@ -14,12 +14,14 @@ HERE="$ROOT/scripts/e2e/qemu"
 CACHE="$ROOT/build/e2e-cache"
 # Whole-guest bound: boot, every case, power-off. The guest's own limit is a little shorter so
 # that it can still report which case hung before QEMU is ended from outside.
-QEMU_LIMIT_S=${QOR_E2E_QEMU_LIMIT_S:-420}
+QEMU_LIMIT_S=${QOR_E2E_QEMU_LIMIT_S:-600}
 GUEST_LIMIT_S=$((QEMU_LIMIT_S - 30))
 # A healthy boot reaches /init in well under a minute even on a loaded host.
 BOOT_LIMIT_S=${QOR_E2E_BOOT_LIMIT_S:-120}
 
-GUEST_PACKAGES=(qemu-system-x86 busybox-static ppp pptpd pptp-linux xl2tpd kmod cpio iproute2)
+# pptpd is not among them: installing it would start a PPTP server on this machine. The guest
+# takes its programs from the unpacked package instead; libwrap0 is the library it needs.
+GUEST_PACKAGES=(qemu-system-x86 busybox-static ppp pptp-linux xl2tpd kmod cpio iproute2 libwrap0)
 
 log() { echo "qemu-dial: $*"; }
 
@@ -51,29 +53,39 @@ install_packages() {
         skip "could not install $(echo $missing)"
 }
 
-# The kernel package that linux-image-amd64 points at, unpacked but never installed: installing
-# would run initramfs and boot-loader hooks on this machine.
+# Downloads package `pkg` and unpacks it under the cache (once per version), never installing it.
+# Sets UNPACKED to the tree; skips the test when the package cannot be had.
+unpack_package() {
+    local pkg=$1 version
+    version=$(apt-cache show --no-all-versions "$pkg" 2>/dev/null |
+        awk '/^Version:/ {print $2; exit}')
+    [ -n "$version" ] || skip "apt-cache knows no $pkg"
+    UNPACKED="$CACHE/$pkg-$version"
+    [ -e "$UNPACKED/.ready" ] && return 0
+    log "downloading $pkg $version"
+    rm -rf "$UNPACKED" "$CACHE/download"
+    mkdir -p "$UNPACKED" "$CACHE/download"
+    (cd "$CACHE/download" && timeout 600 apt-get download "$pkg" >/dev/null 2>&1) ||
+        skip "apt-get download $pkg failed"
+    dpkg-deb -x "$CACHE"/download/*.deb "$UNPACKED"
+    rm -rf "$CACHE/download"
+    touch "$UNPACKED/.ready"
+}
+
+# The kernel package that linux-image-amd64 points at: installing it would run initramfs and
+# boot-loader hooks on this machine.
 fetch_kernel() {
     local pkg
     pkg=$(apt-cache depends linux-image-amd64 2>/dev/null |
         awk '/Depends: linux-image-[0-9]/ {print $2; exit}')
     [ -n "$pkg" ] || skip "apt-cache knows no linux-image-amd64"
-    KERNEL_TREE="$CACHE/$pkg"
-    if [ ! -e "$KERNEL_TREE/.ready" ]; then
-        log "downloading $pkg"
-        rm -rf "$KERNEL_TREE" "$CACHE"/"$pkg"_*.deb
-        mkdir -p "$KERNEL_TREE"
-        (cd "$CACHE" && timeout 600 apt-get download "$pkg" >/dev/null 2>&1) ||
-            skip "apt-get download $pkg failed"
-        dpkg-deb -x "$CACHE"/"$pkg"_*.deb "$KERNEL_TREE"
-        # The package leaves modules.dep to its install hook; make it here.
-        KERNEL_VERSION=${pkg#linux-image-}
-        depmod -b "$KERNEL_TREE" "$KERNEL_VERSION"
-        rm -f "$CACHE"/"$pkg"_*.deb
-        touch "$KERNEL_TREE/.ready"
-    fi
     KERNEL_VERSION=${pkg#linux-image-}
+    unpack_package "$pkg"
+    KERNEL_TREE=$UNPACKED
     KERNEL_IMAGE="$KERNEL_TREE/boot/vmlinuz-$KERNEL_VERSION"
+    # The package leaves modules.dep to its install hook.
+    [ -e "$KERNEL_TREE/lib/modules/$KERNEL_VERSION/modules.dep" ] ||
+        depmod -b "$KERNEL_TREE" "$KERNEL_VERSION"
 }
 
 # The headless driver, when this tree has it, so the client's own code does the dialling.
@@ -117,13 +129,16 @@ run_guest() {
     booted "$console"
 }
 
-# Prints the case lines and decides: every case must have reported PASS and the guest must have
-# reached its end marker, or something hung or crashed on the way.
+# Prints the case lines and decides: every case must have reported PASS (or KNOWN: a fault
+# already reported, which the line describes) and the guest must have reached its end marker,
+# or something hung or crashed on the way.
 judge() {
-    local console=$1 cases failed
-    tr -d '\r' <"$console" | grep -aE '^CASE ' || true
-    cases=$(tr -d '\r' <"$console" | grep -acE '^CASE [^:]+: (PASS|FAIL)' || true)
-    failed=$(tr -d '\r' <"$console" | grep -acE '^CASE [^:]+: FAIL' || true)
+    local console=$1 lines cases failed known
+    lines=$(tr -d '\r' <"$console" | grep -aE '^CASE [^:]+: (PASS|FAIL|KNOWN) ' || true)
+    [ -z "$lines" ] || echo "$lines"
+    cases=$(echo "$lines" | grep -c '^CASE' || true)
+    failed=$(echo "$lines" | grep -c ': FAIL ' || true)
+    known=$(echo "$lines" | grep -c ': KNOWN ' || true)
     if ! tr -d '\r' <"$console" | grep -aq '^QOR-E2E-END'; then
         log "the guest did not finish; last console lines:"
         tail -n 40 "$console"
@@ -137,7 +152,7 @@ judge() {
         log "$failed of $cases cases failed; guest log in $console"
         return 1
     fi
-    log "all $cases cases passed"
+    log "$((cases - known)) of $cases cases passed, $known showed a known fault"
 }
 
 main() {
@@ -146,8 +161,11 @@ main() {
     command -v qemu-system-x86_64 >/dev/null || skip "no qemu-system-x86_64"
     mkdir -p "$CACHE"
     fetch_kernel
+    unpack_package pptpd
+    PPTPD_TREE=$UNPACKED
     find_driver
-    bash "$HERE/build-initramfs.sh" "$KERNEL_TREE" "$KERNEL_VERSION" "$CACHE" "$DRIVER"
+    bash "$HERE/build-initramfs.sh" "$KERNEL_TREE" "$KERNEL_VERSION" "$PPTPD_TREE" "$CACHE" \
+        "$DRIVER"
     local console="$CACHE/console.log" attempt
     for attempt in 1 2 3; do
         run_guest "$console" && break

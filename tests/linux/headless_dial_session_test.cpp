@@ -116,6 +116,29 @@ TEST(HeadlessDialOptions, RefusesIncompleteOrMalformedCommandLines) {
     }
 }
 
+TEST(HeadlessDialOptions, EveryTextOptionReachesItsField) {
+    std::string error;
+    const auto o = parse({"--protocol", "pptp", "--server", "s", "--user", "u", "--password-file",
+                          "/dev/null", "--entry", "e", "--service", "sim", "--sim-scenario", "f",
+                          "--phonebook", "/p", "--pppd", "/x/pppd"},
+                         error);
+    // /dev/null holds no line: a password is required.
+    EXPECT_FALSE(o);
+    const std::string path = testing::TempDir() + "/qor-headless-pw";
+    std::ofstream(path) << "pw\n";
+    const auto p = parse(
+        {"--protocol", "pptp", "--server", "s", "--user", "u", "--password-file", path, "--entry",
+         "e", "--service", "sim", "--sim-scenario", "f", "--phonebook", "/p", "--pppd", "/x/pppd"},
+        error);
+    std::remove(path.c_str());
+    ASSERT_TRUE(p) << error;
+    EXPECT_EQ(p->entry_name, "e");
+    EXPECT_EQ(p->service, "sim");
+    EXPECT_EQ(p->sim_scenario, "f");
+    EXPECT_EQ(p->phonebook_dir, "/p");
+    EXPECT_EQ(p->pppd_program, "/x/pppd");
+}
+
 TEST(HeadlessDialOptions, PasswordFileGivesItsFirstLineWithoutTheLineBreak) {
     const std::string path = testing::TempDir() + "/qor-headless-password";
     std::ofstream(path) << "pa ss\"word\r\nsecond line\n";
@@ -126,6 +149,8 @@ TEST(HeadlessDialOptions, PasswordFileGivesItsFirstLineWithoutTheLineBreak) {
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->password, "pa ss\"word");
     EXPECT_TRUE(o->l2tp);
+    EXPECT_EQ(o->server, "10.0.0.1");
+    EXPECT_EQ(o->user, "bob");
     std::remove(path.c_str());
 }
 

@@ -3,13 +3,16 @@
 # every library ldd names (the dynamic loader included), the PPP kernel modules in load order,
 # the configuration of both sides and the /init that runs the cases.
 #
-# Usage: build-initramfs.sh KERNEL_TREE KERNEL_VERSION OUT_DIR [DRIVER]
+# Usage: build-initramfs.sh KERNEL_TREE KERNEL_VERSION PPTPD_TREE OUT_DIR [DRIVER]
+# PPTPD_TREE is pptpd's package unpacked: the guest needs its programs, this machine must not
+# run its service.
 set -euo pipefail
 
 KERNEL_TREE=$1
 KERNEL_VERSION=$2
-OUT=$3
-DRIVER=${4:-}
+PPTPD_TREE=$3
+OUT=$4
+DRIVER=${5:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOTFS="$OUT/rootfs"
 
@@ -17,17 +20,28 @@ ROOTFS="$OUT/rootfs"
 MODULES=(slhc ppp_generic ppp_async ppp_synctty libarc4 ppp_mppe pppox veth
     ip6_udp_tunnel udp_tunnel l2tp_core l2tp_netlink l2tp_ppp)
 
-BINARIES=(/usr/sbin/pppd /usr/sbin/pptpd /usr/sbin/pptpctrl /usr/sbin/pptp /usr/sbin/xl2tpd
-    /usr/bin/ip)
+BINARIES=(/usr/sbin/pppd /usr/sbin/pptp /usr/sbin/xl2tpd /usr/bin/ip)
+PPTPD_BINARIES=(/usr/sbin/pptpd /usr/sbin/pptpctrl)
 
-copy_with_libraries() {
-    local file=$1 lib
-    install -D -m 0755 "$file" "$ROOTFS$file"
+# Copies every library ldd names for `binary` (the dynamic loader included) into the guest.
+copy_libraries_of() {
+    local binary=$1 lib
+    if ldd "$binary" 2>/dev/null | grep -q 'not found'; then
+        echo "libraries of $binary missing: $(ldd "$binary" | grep 'not found')" >&2
+        exit 1
+    fi
     # ldd prints "name => /path (addr)" for libraries and "/path (addr)" for the loader.
-    for lib in $(ldd "$file" 2>/dev/null | grep -oE '/[^ ]+' || true); do
+    for lib in $(ldd "$binary" 2>/dev/null | grep -oE '/[^ ]+' || true); do
         [ -e "$ROOTFS$lib" ] && continue
         install -D -m 0755 "$(readlink -f "$lib")" "$ROOTFS$lib"
     done
+}
+
+# Installs `binary` at `path` in the guest, with its libraries.
+install_program() {
+    local binary=$1 path=$2
+    install -D -m 0755 "$binary" "$ROOTFS$path"
+    copy_libraries_of "$binary"
 }
 
 add_busybox() {
@@ -42,19 +56,19 @@ add_busybox() {
 
 add_programs() {
     local file
-    for file in "${BINARIES[@]}"; do
-        copy_with_libraries "$file"
+    for file in "${BINARIES[@]}" /usr/lib/pppd/*/pppol2tp.so; do
+        install_program "$file" "$file"
     done
-    for file in /usr/lib/pppd/*/pppol2tp.so; do
-        copy_with_libraries "$file"
+    for file in "${PPTPD_BINARIES[@]}"; do
+        install_program "$PPTPD_TREE$file" "$file"
     done
-    # pppd's path stays the same for pptpd and xl2tpd, but the client's pppd is reached through
-    # a wrapper that records its exit status (xl2tpd does not always report it).
+    # Whatever starts pppd by its usual path (the client's dial-up layer, xl2tpd) reaches a
+    # wrapper that records its exit status, which xl2tpd does not always report. pptpd is
+    # configured with the real one.
     mv "$ROOTFS/usr/sbin/pppd" "$ROOTFS/usr/sbin/pppd.real"
     install -m 0755 "$HERE/pppd-wrapper" "$ROOTFS/usr/sbin/pppd"
     if [ -n "$DRIVER" ]; then
-        copy_with_libraries "$DRIVER"
-        install -D -m 0755 "$DRIVER" "$ROOTFS/usr/bin/qor-headless"
+        install_program "$DRIVER" /usr/bin/qor-headless
     fi
 }
 

@@ -56,14 +56,28 @@ case_pptp_optional() {
     DETAILS="connected on $PPP_IF with optional encryption, ping answered, hang-up code=$CODE"
 }
 
+# Return status of a case whose result shows a fault already known and reported: the line says
+# KNOWN instead of PASS, and the run does not fail for it.
+KNOWN_FAULT=2
+
 case_pptp_wrong_password() {
+    local from
+    from=$(log_lines /var/log/srv-pptp-pppd.log)
     client_dial pptp strong "$SRV_ADDR" "$GOOD_USER" "not-the-password" ||
         fail "the dial did not start" || return 1
     client_wait "$WATCHDOG_MS"
-    [ "$STATE" = error ] && [ "$CODE" = "$AUTH_FAILURE_CODE" ] ||
-        fail "expected error $AUTH_FAILURE_CODE, got $STATE code=$CODE" || return 1
     client_hang_up
-    DETAILS="refused with code=$CODE $ERROR_TEXT"
+    if [ "$STATE" = error ] && [ "$CODE" = "$AUTH_FAILURE_CODE" ]; then
+        DETAILS="refused with code=$CODE $ERROR_TEXT"
+        return 0
+    fi
+    # pppd records the refusal (19), but when the server's hang-up reaches it first it exits
+    # with the hang-up status (16) instead.
+    if [ "$STATE" = error ] && server_logged /var/log/srv-pptp-pppd.log "$from" 'failed CHAP'; then
+        DETAILS="refused by the server, but the server's hang-up overtook the refusal in pppd: shown as code=$CODE $ERROR_TEXT instead of $AUTH_FAILURE_CODE"
+        return "$KNOWN_FAULT"
+    fi
+    fail "expected error $AUTH_FAILURE_CODE, got $STATE code=$CODE"
 }
 
 case_pptp_no_answer() {
@@ -125,16 +139,18 @@ case_pptp_drop() {
 
 l2tp_connected_case() {
     local mode=$1 expect_plugin=$2
+    local pid args
     connect_or_fail "$mode" optional "$SRV_ADDR" "$GOOD_USER" "$GOOD_PASSWORD" || return 1
+    # The kernel mode hands the client's pppd its session through the pppol2tp plugin, the
+    # userspace mode a pty.
+    pid=$(pids_in_ns cli pppd.real | head -n 1)
+    args=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)
+    case "$args" in
+        *pppol2tp*) [ "$expect_plugin" = yes ] || fail "userspace mode was asked, kernel mode ran" ;;
+        *) [ "$expect_plugin" = no ] || fail "kernel mode was asked, userspace mode ran ($args)" ;;
+    esac || return 1
     ping_through "$L2TP_SERVER_TUNNEL_ADDR" || return 1
     hang_up_clean || return 1
-    # The wrapper recorded the arguments xl2tpd gave pppd: the kernel mode hands it a socket
-    # through the pppol2tp plugin, the userspace mode a pty.
-    if grep "$PEER_FILE" /var/log/pppd-exit.log | grep -q pppol2tp; then
-        [ "$expect_plugin" = yes ] || fail "userspace mode was asked, kernel mode ran" || return 1
-    else
-        [ "$expect_plugin" = no ] || fail "kernel mode was asked, userspace mode ran" || return 1
-    fi
     DETAILS="connected on $PPP_IF, ping answered, hang-up code=$CODE"
 }
 
@@ -149,24 +165,25 @@ case_l2tp_userspace() {
     return "$verdict"
 }
 
-# xl2tpd does not pass its pppd's exit status on, so the client may only learn of the refusal
-# when its watchdog ends the dial; the line says which of the two it was.
 case_l2tp_wrong_password() {
     local left
     client_dial l2tp-kernel optional "$SRV_ADDR" "$GOOD_USER" "not-the-password" ||
         fail "the dial did not start" || return 1
     client_wait "$WATCHDOG_MS"
-    if [ "$STATE" = error ] && [ "$CODE" = "$AUTH_FAILURE_CODE" ]; then
-        DETAILS="refused with code=$CODE $ERROR_TEXT"
-    elif [ "$STATE" = watchdog ]; then
-        DETAILS="refused, but the client only learnt it at the watchdog (code $AUTH_FAILURE_CODE not reported)"
-    else
-        fail "expected error $AUTH_FAILURE_CODE or the watchdog, got $STATE code=$CODE"
-        return 1
-    fi
     client_hang_up
     left=$(client_leftovers)
     [ -z "$left" ] || fail "after the refusal left: $left" || return 1
+    if [ "$STATE" = error ] && [ "$CODE" = "$AUTH_FAILURE_CODE" ]; then
+        DETAILS="refused with code=$CODE $ERROR_TEXT"
+        return 0
+    fi
+    # xl2tpd does not pass its pppd's exit status on, so the client learns of the refusal only
+    # when its watchdog ends the dial.
+    if [ "$STATE" = watchdog ]; then
+        DETAILS="refused by the server, but the client learnt it only at the watchdog, not as $AUTH_FAILURE_CODE"
+        return "$KNOWN_FAULT"
+    fi
+    fail "expected error $AUTH_FAILURE_CODE, got $STATE code=$CODE"
 }
 
 # The options pppd parsed from the entry's files (dryrun), one "name from-file-kind" per line:
@@ -188,11 +205,12 @@ dial_account() {
     printf '%s\n' "$password" | timeout 40 "$IP" netns exec cli "$DRIVER" dial --protocol l2tp \
         --encryption optional --server "$SRV_ADDR" --user "$user" --password-stdin \
         --watchdog-ms "$WATCHDOG_MS" --hold-ms 200 >/var/log/driver.log 2>&1 &&
-        grep -q '^CONNECTED' /var/log/driver.log
+        grep -q '^CONNECTED' /var/log/driver.log || return 1
+    DIAL_MS=$(sed -n 's/^CONNECTED .* dial=\([0-9]*\)ms.*/\1/p' /var/log/driver.log)
 }
 
 case_hostile_values() {
-    local tab name user password plain parsed count=0 left
+    local tab name user password dial plain parsed count=0 dialled=0 left
     [ "$CLIENT_KIND" = driver ] || {
         DETAILS="skipped: checks the client's dial-up layer, which this build lacks"
         return 0
@@ -202,13 +220,17 @@ case_hostile_values() {
         fail "dryrun of a plain entry printed no user option: $(head -c 300 /var/log/dryrun.out)" ||
         return 1
     tab=$(printf '\t')
-    while IFS="$tab" read -r name user password; do
+    while IFS="$tab" read -r name user password dial; do
         parsed=$(parsed_options "$user" "$password")
         [ "$parsed" = "$plain" ] ||
             fail "$name: pppd parsed other options: $(echo "$parsed" | tr '\n' ' ')" || return 1
+        count=$((count + 1))
+        # A server pppd hashes a peer name outside ASCII in a printable form of its own, so no
+        # MS-CHAP v2 dial to it can succeed with one; such a name is only read back.
+        [ "$dial" = no-dial ] && continue
         dial_account "$user" "$password" ||
             fail "$name: the dial with these credentials did not connect" || return 1
-        count=$((count + 1))
+        dialled=$((dialled + 1))
     done </e2e/hostile-values.tsv
     # What cannot be made safe is refused before anything runs.
     echo x | timeout 30 "$DRIVER" dial --protocol pptp --server "$SRV_ADDR;touch /tmp/pwned" \
@@ -222,5 +244,5 @@ case_hostile_values() {
     [ ! -e /tmp/pwned ] || fail "a hostile value ran a command" || return 1
     left=$(client_leftovers)
     [ -z "$left" ] || fail "left behind: $left" || return 1
-    DETAILS="$count hostile credentials: pppd parsed the same options as for a plain entry and each authenticated; shell and line-break values refused with 87"
+    DETAILS="$count hostile credentials: pppd parsed the same options as for a plain entry, $dialled dials with them authenticated; shell and line-break values refused with 87"
 }

@@ -93,7 +93,7 @@ secrets_word() {
 add_hostile_accounts() {
     local tab name user password secret
     tab=$(printf '\t')
-    while IFS="$tab" read -r name user password; do
+    while IFS="$tab" read -r name user password _; do
         case "$password" in
             @*)
                 printf '%s\n' "$password" >"/etc/netns/srv/ppp/secret-$name"
@@ -200,10 +200,12 @@ show_logs() {
 }
 
 run_case() {
-    local name=$1
-    timeout "$CASE_LIMIT_S" sh /e2e/run-case.sh "$name" >/var/log/case.out 2>&1
+    local name=$1 limit=$CASE_LIMIT_S
+    # Nine entries read by pppd and nine dials.
+    [ "$name" = hostile-values ] && limit=300
+    timeout "$limit" sh /e2e/run-case.sh "$name" >/var/log/case.out 2>&1
     cat /var/log/case.out
     grep -q "^CASE $name: " /var/log/case.out ||
-        echo "CASE $name: FAIL did not finish within ${CASE_LIMIT_S}s dial=0ms"
+        echo "CASE $name: FAIL did not finish within ${limit}s dial=0ms"
     reset_client_side
 }

@@ -13,10 +13,12 @@ fi
 name=$1
 DETAILS=""
 DIAL_MS=0
-if "case_$(echo "$name" | tr - _)"; then
-    verdict=PASS
-else
-    verdict=FAIL
-fi
+status=0
+"case_$(echo "$name" | tr - _)" || status=$?
+case "$status" in
+    0) verdict=PASS ;;
+    2) verdict=KNOWN ;;
+    *) verdict=FAIL ;;
+esac
 echo "CASE $name: $verdict [$CLIENT_KIND] $DETAILS dial=${DIAL_MS}ms"
 [ "$verdict" = PASS ] && [ "${VERBOSE:-0}" = 0 ] || show_logs
