@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "app/application.h"
 #include "app/form6.h"
@@ -15,9 +16,11 @@
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/linux/make_dialup.h"
+#include "platform/linux/netlink_routing.h"
 #include "platform/linux/proc_processes.h"
 #include "platform/linux/sodium_secrets.h"
 #include "platform/linux/sqlite_store.h"
+#include "platform/linux/system_dns_servers.h"
 #include "platform/linux/systemctl_services.h"
 #include "platform/linux/webview_browser_data.h"
 #include "platform/qt/form6_view.h"
@@ -27,6 +30,8 @@
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt/x11_hotkey.h"
+#include "platform/sim/memory_dns_servers.h"
+#include "platform/sim/memory_routing_table.h"
 #include "platform/sim/sim_processes.h"
 #include "service/deployment.h"
 #include "service/transforms.h"
@@ -110,6 +115,16 @@ int main(int argc, char** argv) {
     Processes& processes = simulated ? static_cast<Processes&>(sim_processes) : host_processes;
     SystemServices& services =
         simulated ? static_cast<SystemServices&>(sim_services) : host_services;
+    // Routes and DNS servers likewise stay in memory with the simulated dial-up.
+    std::unique_ptr<RoutingTable> routing;
+    std::unique_ptr<DnsServers> dns_servers;
+    if (simulated) {
+        routing = std::make_unique<sim::MemoryRoutingTable>();
+        dns_servers = std::make_unique<sim::MemoryDnsServers>();
+    } else {
+        routing = std::make_unique<linux_impl::NetlinkRouting>();
+        dns_servers = std::make_unique<linux_impl::SystemDnsServers>();
+    }
     auto folders = linux_impl::BrowserFolders::client_profile();
     if (!options->config_dir.empty()) {
         folders = {in_dir(options->config_dir, "webview/cookies"),
@@ -119,7 +134,7 @@ int main(int argc, char** argv) {
     BrowserCleanup browser_cleanup(browser_data);
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
-                             *deployment, traditional},
+                             *deployment, traditional, *routing, *dns_servers, browser_data},
                     program_dir);
     int exit_code = 0;
     app.on_exit = [&](int code) {
