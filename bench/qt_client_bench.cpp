@@ -34,6 +34,9 @@
 #include "platform/qt/http_page_loader.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_toolkit.h"
+#include "platform/sim/memory_browser_data.h"
+#include "platform/sim/memory_dns_servers.h"
+#include "platform/sim/memory_routing_table.h"
 #include "service/deployment.h"
 #include "service/digests.h"
 #include "service/transforms.h"
@@ -129,7 +132,7 @@ struct ClientFacilities {
           secrets((dir / "config").string()),
           toolkit(views),
           app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets, deployment,
-                       traditional},
+                       traditional, routing, dns_servers, browser_data},
               u"/nonexistent/") {
         app.title = text(kProductTitle.zh);
     }
@@ -140,6 +143,10 @@ struct ClientFacilities {
     linux_impl::SqliteStore store;
     linux_impl::SodiumSecrets secrets;
     TraditionalTable traditional;
+    // The host stays untouched: routes, DNS servers and browser data live in memory.
+    sim::MemoryRoutingTable routing;
+    sim::MemoryDnsServers dns_servers;
+    sim::MemoryBrowserData browser_data;
     qt::ViewRegistry views;
     qt::QtToolkit toolkit;
     Application app;
