@@ -8,3 +8,11 @@ target_link_libraries(hotkey_probe PRIVATE qor_qt)
 qor_warnings(hotkey_probe)
 add_dependencies(${target} hotkey_probe)
 target_compile_definitions(${target} PRIVATE QOR_HOTKEY_PROBE="$<TARGET_FILE:hotkey_probe>")
+
+# A main window with its connection and the X11 hotkey (drives HotKeyDown in the X11 test).
+add_executable(hotkeydown_probe ${CMAKE_CURRENT_SOURCE_DIR}/qt/helpers/hotkeydown_probe.cpp)
+target_link_libraries(hotkeydown_probe PRIVATE qor_qt qor_sim qor_linux)
+target_include_directories(hotkeydown_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/qt)
+qor_warnings(hotkeydown_probe)
+add_dependencies(${target} hotkeydown_probe)
+target_compile_definitions(${target} PRIVATE QOR_HOTKEYDOWN_PROBE="$<TARGET_FILE:hotkeydown_probe>")

@@ -51,6 +51,16 @@ TEST_F(X11HotkeyTest, PressingTheRegisteredKeyReachesTheHandler) {
     }
 }
 
+TEST_F(X11HotkeyTest, TheRegisteredKeyReachesTheMainWindowsHotKeyDown) {
+    auto probe = ChildProcess::start({QOR_HOTKEYDOWN_PROBE}, {"DISPLAY=" + xvfb->display()});
+    ASSERT_NE(probe, nullptr);
+    const auto ready = probe->read_line(20s);
+    ASSERT_TRUE(ready) << "the main window did not start";
+    ASSERT_EQ(ready->rfind("ready ", 0), 0u) << *ready;
+    ASSERT_EQ(press("F8"), 0);
+    EXPECT_EQ(probe->read_line(10s).value_or("(nothing)"), "HotKeyDown");
+}
+
 TEST_F(X11HotkeyTest, AKeyHeldByAnotherClientIsRefusedWithoutEndingTheClient) {
     auto first = start_probe("F10");
     ASSERT_NE(first, nullptr);

@@ -1,0 +1,43 @@
+// A main window whose connection registers its hotkey on the X display through SetHotKeyClick,
+// as the settings do, and reports when HotKeyDown has run (the one-key change starts its rate
+// limit, `onechangetime`).
+//   hotkeydown_probe     prints "ready <hotkey_id>", then "HotKeyDown" once the key arrived.
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/frmmain.h"
+#include "connection/connection_controller.h"
+#include "platform/qt/x11_hotkey.h"
+#include "platform/sim/sim_dialup.h"
+#include "platform/sim/sim_processes.h"
+#include "view_test_app.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication qt_app(argc, argv);
+    qor::qt::testing::ViewTestApp fixture;
+    qor::Tfrmmain window(fixture.app);
+    qor::qt::X11Hotkeys hotkeys;
+    qor::sim::SimDialup dialup(fixture.loop);
+    qor::sim::SimProcesses processes;
+    qor::sim::SimServices services;
+    window.attach_connection(
+        qor::ConnectionServices{dialup, hotkeys, processes, services, {}, {}, {}, {}, {}});
+    window.SetHotKeyClick(qor::hotkey_virtual_key(u"F8"));
+    std::printf("ready %d\n", fixture.app.settings.hotkey_id);
+    std::fflush(stdout);
+
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (window.onechangetime.enabled()) {
+            std::printf("HotKeyDown\n");
+            std::fflush(stdout);
+            QApplication::quit();
+        }
+    });
+    watch.start(10);
+    QTimer::singleShot(60000, &qt_app, &QApplication::quit);
+    return QApplication::exec();
+}
