@@ -13,6 +13,7 @@
 #include "client_options.h"
 #include "connection/connection_controller.h"
 #include "hostnet/browser_cleanup.h"
+#include "hostnet/route_manager.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/linux/make_dialup.h"
@@ -131,7 +132,6 @@ int main(int argc, char** argv) {
                    in_dir(options->config_dir, "webview/cache")};
     }
     linux_impl::WebViewBrowserData browser_data(folders);
-    BrowserCleanup browser_cleanup(browser_data);
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
                              *deployment, traditional, *routing, *dns_servers, browser_data},
@@ -143,18 +143,17 @@ int main(int argc, char** argv) {
     };
 
     app.after_main_window.push_back([&](Application& a) {
-        attach_tray_menu(*a.frmmain());
-        // The routing modes stay hidden, so no route list is ever built: the route hooks stay
-        // unset and are skipped.
-        a.frmmain()->attach_connection(ConnectionServices{*dialup,
-                                                          hotkeys,
-                                                          processes,
-                                                          services,
-                                                          {},
-                                                          {},
-                                                          [&] { browser_cleanup.clearcookies(); },
-                                                          [&] { browser_cleanup.clearurlcache(); },
-                                                          {}});
+        Tfrmmain& w = *a.frmmain();
+        attach_tray_menu(w);
+        w.attach_connection(ConnectionServices{*dialup,
+                                               hotkeys,
+                                               processes,
+                                               services,
+                                               [&w] { w.routes().loadroutetable(); },
+                                               [&w] { w.routes().delroutetable(); },
+                                               [&w] { w.browser_cleanup().clearcookies(); },
+                                               [&w] { w.browser_cleanup().clearurlcache(); },
+                                               {}});
     });
 
     // The views must go before the windows they draw.
