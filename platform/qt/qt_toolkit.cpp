@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 #include <iostream>
 
@@ -185,9 +186,22 @@ void QtToolkit::tray_set_hint(const text& hint) {
 
 void QtToolkit::tray_balloon(const text& title, const text& message, MessageIcon icon,
                              int timeout_ms) {
-    if (tray_ && tray_->isVisible()) {
-        tray_->showMessage(to_qstring(title), to_qstring(message), balloon_icon(icon), timeout_ms);
+    if (!tray_ || !tray_->isVisible()) {
+        return;
     }
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_->showMessage(to_qstring(title), to_qstring(message), balloon_icon(icon), timeout_ms);
+        return;
+    }
+    // Without a notification area the notice (an expiry warning, a dropped line) must not be
+    // lost: a small window that does not block and goes away on its own takes its place.
+    auto* notice = new QMessageBox(box_icon(icon), to_qstring(title), to_qstring(message),
+                                   QMessageBox::Ok, main_window_);
+    notice->setObjectName("balloon");
+    notice->setWindowModality(Qt::NonModal);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->show();
+    QTimer::singleShot(timeout_ms, notice, &QWidget::close);
 }
 
 void QtToolkit::set_tray_menu(QMenu* menu) {

@@ -134,6 +134,33 @@ TEST_F(QtToolkitTest, MinimisingWithoutANotificationAreaKeepsTheWindowReachable)
     EXPECT_FALSE(main_window.isMinimized());
 }
 
+TEST_F(QtToolkitTest, BalloonsWaitForTheTrayAndAreNotLostWithoutANotificationArea) {
+    auto shown_balloon = [] {
+        for (auto* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "balloon" && widget->isVisible()) {
+                return qobject_cast<QMessageBox*>(widget);
+            }
+        }
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    toolkit.tray_balloon(u"过期提醒", u"您的帐户剩余天数为2天，请及时充值",
+                         MessageIcon::Information, 10000);
+    EXPECT_EQ(shown_balloon(), nullptr);  // no tray icon yet: nothing to show it at
+
+    toolkit.tray_set_enabled(true);
+    toolkit.tray_balloon(u"过期提醒", u"您的帐户剩余天数为2天，请及时充值",
+                         MessageIcon::Information, 10000);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        GTEST_SKIP() << "this desktop has a notification area";
+    }
+    auto* notice = shown_balloon();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->windowTitle(), QString::fromUtf8("过期提醒"));
+    EXPECT_EQ(notice->text(), QString::fromUtf8("您的帐户剩余天数为2天，请及时充值"));
+    EXPECT_FALSE(notice->isModal());
+    notice->close();
+}
+
 TEST_F(QtToolkitTest, ClipboardTakesTheText) {
     toolkit.set_clipboard_text(u"香港-01");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("香港-01"));
