@@ -1,11 +1,13 @@
-// qor-headless: the client's dial-up path without a window. `dial` writes an entry, dials it and
-// reports every event as a line; SIGINT or SIGTERM hangs up and ends the program.
+// qor-headless: the client without a window. `dial` writes an entry, dials it through the dial-up
+// service and reports every event as a line; `connect` runs the client's own login and connect
+// procedure against the back end. SIGINT or SIGTERM hangs up and ends the program.
 
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "connect_command.h"
 #include "dial_options.h"
 #include "dial_session.h"
 #include "platform/linux/make_dialup.h"
@@ -55,6 +57,9 @@ int run_dial(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "dial") {
         return run_dial(argc - 2, argv + 2);
+    }
+    if (argc >= 2 && std::string(argv[1]) == "connect") {
+        return qor::headless::run_connect(argc - 2, argv + 2);
     }
     std::cerr << qor::headless::dial_usage();
     return qor::headless::kUsage;

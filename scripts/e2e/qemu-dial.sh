@@ -88,15 +88,18 @@ fetch_kernel() {
         depmod -b "$KERNEL_TREE" "$KERNEL_VERSION"
 }
 
-# The headless driver, when this tree has it, so the client's own code does the dialling.
+# The headless driver and the reference back end, when this tree has them, so the client's own
+# code does the dialling and logs in.
 find_driver() {
     DRIVER=""
+    BACKEND=""
     [ -e "$ROOT/programs/qor-headless/CMakeLists.txt" ] || return 0
     if [ ! -d "$ROOT/build" ] || [ ! -e "$ROOT/build/build.ninja" ]; then
         (cd "$ROOT" && timeout 300 cmake --preset default >/dev/null)
     fi
-    timeout 900 cmake --build "$ROOT/build" -j2 --target qor-headless >/dev/null
+    timeout 900 cmake --build "$ROOT/build" -j2 --target qor-headless qor-backend >/dev/null
     DRIVER="$ROOT/build/programs/qor-headless/qor-headless"
+    BACKEND="$ROOT/build/backend/qor-backend"
 }
 
 # The firmware's escape sequences may share the marker's line.
@@ -165,7 +168,7 @@ main() {
     PPTPD_TREE=$UNPACKED
     find_driver
     bash "$HERE/build-initramfs.sh" "$KERNEL_TREE" "$KERNEL_VERSION" "$PPTPD_TREE" "$CACHE" \
-        "$DRIVER"
+        "$DRIVER" "$BACKEND"
     local console="$CACHE/console.log" attempt
     for attempt in 1 2 3; do
         run_guest "$console" && break

@@ -3,7 +3,7 @@
 # every library ldd names (the dynamic loader included), the PPP kernel modules in load order,
 # the configuration of both sides and the /init that runs the cases.
 #
-# Usage: build-initramfs.sh KERNEL_TREE KERNEL_VERSION PPTPD_TREE OUT_DIR [DRIVER]
+# Usage: build-initramfs.sh KERNEL_TREE KERNEL_VERSION PPTPD_TREE OUT_DIR [DRIVER [BACKEND]]
 # PPTPD_TREE is pptpd's package unpacked: the guest needs its programs, this machine must not
 # run its service.
 set -euo pipefail
@@ -13,6 +13,7 @@ KERNEL_VERSION=$2
 PPTPD_TREE=$3
 OUT=$4
 DRIVER=${5:-}
+BACKEND=${6:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOTFS="$OUT/rootfs"
 
@@ -70,6 +71,22 @@ add_programs() {
     if [ -n "$DRIVER" ]; then
         install_program "$DRIVER" /usr/bin/qor-headless
     fi
+    if [ -n "$DRIVER$BACKEND" ]; then
+        add_gconv
+    fi
+    if [ -n "$BACKEND" ]; then
+        install_program "$BACKEND" /usr/bin/qor-backend
+        install -D -m 0644 "$HERE/../../../deploy/qor-deployment.ini" "$ROOTFS/e2e/qor-deployment.ini"
+    fi
+}
+
+# Client and back end speak GBK on the wire through iconv, which loads its converters.
+add_gconv() {
+    local dir
+    dir=$(dirname "$(find /usr/lib -name GBK.so -path '*gconv*' | head -n 1)")
+    mkdir -p "$ROOTFS$dir"
+    cp -a "$dir"/gconv-modules* "$dir"/GBK.so "$dir"/UTF-16.so "$dir"/UTF-32.so "$dir"/UNICODE.so \
+        "$ROOTFS$dir/"
 }
 
 add_modules() {

@@ -2,8 +2,6 @@
 # what it saw is wrong. They speak only to the client_* functions, so the same cases run whether
 # pppd is driven directly or by the client's own driver.
 
-GOOD_USER=alice
-GOOD_PASSWORD=alice-pw-1
 # A dial to a server that answers ends well within this; the silent server runs into it.
 WATCHDOG_MS=14000
 DROP_LIMIT_MS=30000
@@ -245,4 +243,55 @@ case_hostile_values() {
     left=$(client_leftovers)
     [ -z "$left" ] || fail "left behind: $left" || return 1
     DETAILS="$count hostile credentials: pppd parsed the same options as for a plain entry, $dialled dials with them authenticated; shell and line-break values refused with 87"
+}
+
+# The client's own connect procedure: log in to the back end, choose the line, Connect; the
+# line's credentials come from the back end's line information.
+client_connect() {
+    local line=$1
+    : >/var/log/driver.log
+    printf '%s\n' demo123 | timeout 60 "$IP" netns exec cli "$DRIVER" connect \
+        --backend "$BACKEND_ADDR" --deployment /e2e/qor-deployment.ini --login demo \
+        --password-stdin --area 中转加速 --line "$line" --protocol pptp --hold-ms 4000 \
+        >/var/log/driver.log 2>&1
+}
+
+case_client_connect() {
+    local status left
+    [ -x /usr/bin/qor-backend ] || {
+        DETAILS="skipped: this build has no back end"
+        return 0
+    }
+    client_connect guest-pptp
+    status=$?
+    [ "$status" = 0 ] && grep -q '^CONNECTED' /var/log/driver.log ||
+        fail "expected connected and back to idle, exit $status" || return 1
+    grep -q '^TRAFFIC ' /var/log/driver.log || fail "no traffic text while connected" || return 1
+    grep -q '^IDLE' /var/log/driver.log || fail "not idle after Disconnect" || return 1
+    DIAL_MS=$(sed -n 's/^CONNECTED dial=\([0-9]*\)ms/\1/p' /var/log/driver.log)
+    left=$(client_leftovers)
+    [ -z "$left" ] || fail "after Disconnect left: $left" || return 1
+    DETAILS="logged in, connected through the back end's line, \"$(grep '^TRAFFIC ' /var/log/driver.log | tail -n 1 | cut -d' ' -f2-)\", disconnected to idle, nothing left"
+}
+
+case_client_wrong_password() {
+    local status left shown from
+    [ -x /usr/bin/qor-backend ] || {
+        DETAILS="skipped: this build has no back end"
+        return 0
+    }
+    from=$(log_lines /var/log/srv-pptp-optional-pppd.log)
+    client_connect guest-refused
+    status=$?
+    [ "$status" = 4 ] || fail "expected the connection to fail, exit $status" || return 1
+    shown=$(grep -E '^(MESSAGE|STATUS) ' /var/log/driver.log | tail -n 1 | cut -d' ' -f2-)
+    left=$(client_leftovers)
+    [ -z "$left" ] || fail "after the failure left: $left" || return 1
+    DETAILS="the window showed \"$shown\""
+    # The 691 text. The refusal travels as pppd's status 19, which the server's hang-up can
+    # overtake (see pptp-wrong-password).
+    grep -q '用户名和密码无法验证' /var/log/driver.log && return 0
+    server_logged /var/log/srv-pptp-optional-pppd.log "$from" 'failed CHAP' ||
+        fail "the server refused nothing, yet the window showed \"$shown\"" || return 1
+    return "$KNOWN_FAULT"
 }

@@ -8,16 +8,21 @@
 IP=/usr/bin/ip
 SRV_ADDR=10.99.0.1
 SRV_OPTIONAL_ADDR=10.99.0.3
+SRV_OPTIONAL2_ADDR=10.99.0.4
 CLI_ADDR=10.99.0.2
 SILENT_ADDR=10.99.0.9
 PPTP_SERVER_TUNNEL_ADDR=10.88.0.1
 PPTP_OPTIONAL_SERVER_TUNNEL_ADDR=10.88.1.1
 L2TP_SERVER_TUNNEL_ADDR=10.77.0.1
 CASE_LIMIT_S=60
+GOOD_USER=alice
+GOOD_PASSWORD=alice-pw-1
 SETUP_ERROR=""
 
 ALL_CASES="pptp-strong pptp-optional pptp-wrong-password pptp-no-answer pptp-traffic
-pptp-disconnect-clean pptp-drop l2tp-kernel l2tp-userspace l2tp-wrong-password hostile-values"
+pptp-disconnect-clean pptp-drop l2tp-kernel l2tp-userspace l2tp-wrong-password hostile-values
+client-connect client-wrong-password"
+BACKEND_ADDR=$SRV_ADDR:8080
 
 # Milliseconds since boot; /proc/uptime has hundredths, which is plenty for dial times.
 now_ms() {
@@ -60,6 +65,7 @@ setup_namespaces() {
         "$IP" link set vsrv netns srv && "$IP" link set vcli netns cli &&
         "$IP" -n srv addr add "$SRV_ADDR/24" dev vsrv &&
         "$IP" -n srv addr add "$SRV_OPTIONAL_ADDR/24" dev vsrv &&
+        "$IP" -n srv addr add "$SRV_OPTIONAL2_ADDR/24" dev vsrv &&
         "$IP" -n cli addr add "$CLI_ADDR/24" dev vcli &&
         "$IP" -n srv link set lo up && "$IP" -n srv link set vsrv up &&
         "$IP" -n cli link set lo up && "$IP" -n cli link set vcli up &&
@@ -105,15 +111,41 @@ add_hostile_accounts() {
     done </e2e/hostile-values.tsv
 }
 
+# The reference back end with the demo accounts and two lines served by the PPTP server without
+# encryption (the window dials the optional variant unless told otherwise): one whose handed-out
+# credentials the server accepts, one (on a second address: the back end tells lines apart by
+# server) whose it refuses.
+start_backend() {
+    local db=/var/lib/qor/backend.db
+    [ -x /usr/bin/qor-backend ] || return 0
+    mkdir -p /var/lib/qor
+    qor-backend seed-demo --db "$db" >/dev/null &&
+        qor-backend line add --db "$db" --area 中转加速 --name guest-pptp --server "$SRV_OPTIONAL_ADDR" \
+            --type 2 --info handout --dial-user "$GOOD_USER" --dial-pass "$GOOD_PASSWORD" \
+            >/dev/null &&
+        qor-backend line add --db "$db" --area 中转加速 --name guest-refused \
+            --server "$SRV_OPTIONAL2_ADDR" --type 2 --info handout --dial-user "$GOOD_USER" \
+            --dial-pass not-the-password >/dev/null || return 1
+    setsid "$IP" netns exec srv /usr/bin/qor-backend serve --db "$db" --listen "$BACKEND_ADDR" \
+        --deployment /e2e/qor-deployment.ini >/var/log/backend.log 2>&1 &
+    wait_until 20000 listening srv "$BACKEND_ADDR"
+}
+
 start_servers() {
+    start_backend || {
+        SETUP_ERROR="the back end did not start: $(tail -n 3 /var/log/backend.log)"
+        return 1
+    }
     add_hostile_accounts
     start_in_server_ns /var/log/pptpd.log /usr/sbin/pptpd -f -c /etc/pptpd.conf
     echo $! >/var/log/pptpd.pid
     start_in_server_ns /var/log/pptpd-optional.log /usr/sbin/pptpd -f -c /etc/pptpd-optional.conf
     echo $! >/var/log/pptpd-optional.pid
+    start_in_server_ns /var/log/pptpd-optional2.log /usr/sbin/pptpd -f -c /etc/pptpd-optional2.conf
     start_lns
     wait_until 10000 listening srv "$SRV_ADDR:1723" &&
         wait_until 10000 listening srv "$SRV_OPTIONAL_ADDR:1723" &&
+        wait_until 10000 listening srv "$SRV_OPTIONAL2_ADDR:1723" &&
         wait_until 10000 listening srv ":1701" || {
         SETUP_ERROR="servers did not start: $(tail -n 3 /var/log/pptpd.log /var/log/xl2tpd-srv.log)"
         return 1
@@ -192,7 +224,7 @@ show_logs() {
     local f
     for f in /var/log/cli-pppd.log /var/log/xl2tpd-cli.log /var/log/srv-pptp-pppd.log \
         /var/log/srv-pptp-optional-pppd.log /var/log/srv-l2tp-pppd.log /var/log/xl2tpd-srv.log /var/log/pppd-exit.log \
-        /var/log/driver.log /var/log/dryrun.out; do
+        /var/log/driver.log /var/log/dryrun.out /var/log/backend.log; do
         [ -s "$f" ] || continue
         echo "  | == $f"
         tail -n 15 "$f" | sed 's/^/  | /'

@@ -1,0 +1,259 @@
+#include "connect_command.h"
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/application.h"
+#include "app/frmlogin.h"
+#include "app/frmmain.h"
+#include "connection/connection_controller.h"
+#include "dial_session.h"
+#include "platform/linux/curl_http.h"
+#include "platform/linux/iconv_codec.h"
+#include "platform/linux/make_dialup.h"
+#include "platform/linux/realtime_event_loop.h"
+#include "platform/sim/memory_browser_data.h"
+#include "platform/sim/memory_dns_servers.h"
+#include "platform/sim/memory_routing_table.h"
+#include "platform/sim/memory_store.h"
+#include "platform/sim/recording_toolkit.h"
+#include "platform/sim/reversing_secrets.h"
+#include "platform/sim/sim_hotkey.h"
+#include "platform/sim/sim_processes.h"
+#include "service/deployment.h"
+#include "service/transforms.h"
+#include "util/wait_pumping.h"
+
+namespace qor::headless {
+
+namespace {
+
+struct ConnectOptions {
+    std::string deployment_file;
+    std::string backend;  // host:port of the back end, over the deployment's addresses
+    std::string login;
+    std::string password;
+    std::string area;
+    std::string line;
+    bool l2tp = false;
+    std::string service = "pppd";
+    std::string sim_scenario;
+    int connect_limit_ms = 30000;
+    int hold_ms = 0;  // 0: until SIGINT or SIGTERM
+};
+
+const char* usage() {
+    return "usage: qor-headless connect --login NAME --password-stdin --area AREA --line LINE\n"
+           "         [--protocol pptp|l2tp] [--backend HOST:PORT] [--deployment FILE]\n"
+           "         [--hold-ms MS] [--connect-limit-ms MS] [--service pppd|sim]\n"
+           "         [--sim-scenario FILE]\n"
+           "Prints STATUS (the window's status line), MESSAGE (message boxes), CONNECTED,\n"
+           "TRAFFIC, IDLE. Exit status: 0 connected and disconnected, 2 usage, 3 not decided in\n"
+           "time, 4 login or connection failed.\n";
+}
+
+std::optional<ConnectOptions> parse(int argc, char** argv, std::string& error) {
+    ConnectOptions o;
+    bool have_password = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--password-stdin") {
+            have_password = static_cast<bool>(std::getline(std::cin, o.password));
+            continue;
+        }
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return std::nullopt;
+        }
+        const std::string v = argv[++i];
+        if (arg == "--deployment") {
+            o.deployment_file = v;
+        } else if (arg == "--backend") {
+            o.backend = v;
+        } else if (arg == "--login") {
+            o.login = v;
+        } else if (arg == "--area") {
+            o.area = v;
+        } else if (arg == "--line") {
+            o.line = v;
+        } else if (arg == "--protocol" && (v == "pptp" || v == "l2tp")) {
+            o.l2tp = v == "l2tp";
+        } else if (arg == "--service") {
+            o.service = v;
+        } else if (arg == "--sim-scenario") {
+            o.sim_scenario = v;
+        } else if (arg == "--hold-ms" || arg == "--connect-limit-ms") {
+            const auto ms = to_int(from_utf8(v));
+            if (!ms || *ms < 0 || *ms > 86400000) {
+                error = arg + " needs a number of milliseconds";
+                return std::nullopt;
+            }
+            (arg == "--hold-ms" ? o.hold_ms : o.connect_limit_ms) = static_cast<int>(*ms);
+        } else {
+            error = "unknown argument '" + arg + " " + v + "'";
+            return std::nullopt;
+        }
+    }
+    if (o.login.empty() || !have_password || o.area.empty() || o.line.empty()) {
+        error = "--login, a password, --area and --line are required";
+        return std::nullopt;
+    }
+    return o;
+}
+
+// Prints what the user would read as it changes: the status line, message boxes, traffic.
+class WindowReporter {
+public:
+    WindowReporter(const Tfrmmain* window, const sim::RecordingToolkit& toolkit)
+        : w_(window), toolkit_(toolkit) {}
+    void set_window(const Tfrmmain* window) { w_ = window; }
+    void report() {
+        for (; shown_ < toolkit_.messages.size(); ++shown_) {
+            std::cout << "MESSAGE " << to_utf8(toolkit_.messages[shown_].message) << std::endl;
+        }
+        if (w_ == nullptr) {
+            return;
+        }
+        if (w_->statuslabel.caption() != status_) {
+            status_ = w_->statuslabel.caption();
+            std::cout << "STATUS " << to_utf8(status_) << std::endl;
+        }
+        if (w_->StatusBar1Panel2.caption() != traffic_) {
+            traffic_ = w_->StatusBar1Panel2.caption();
+            std::cout << "TRAFFIC " << to_utf8(traffic_) << std::endl;
+        }
+    }
+
+private:
+    const Tfrmmain* w_;
+    const sim::RecordingToolkit& toolkit_;
+    std::size_t shown_ = 0;
+    text status_;
+    text traffic_;
+};
+
+}  // namespace
+
+int run_connect(int argc, char** argv) {
+    std::string error;
+    const auto o = parse(argc, argv, error);
+    if (!o) {
+        std::cerr << "qor-headless: " << error << "\n" << usage();
+        return kUsage;
+    }
+    std::optional<Deployment> deployment = o->deployment_file.empty()
+                                               ? default_deployment()
+                                               : load_deployment_file(o->deployment_file, &error);
+    if (!deployment) {
+        std::cerr << "qor-headless: " << error << "\n";
+        return kUsage;
+    }
+    if (!o->backend.empty()) {
+        const text host = from_utf8(o->backend);
+        deployment->discovery_host = host;
+        deployment->discovery_host_fallback = host;
+        deployment->account_host_fallback = host;
+    }
+
+    linux_impl::RealtimeEventLoop loop;
+    loop.quit_on_signals();
+    // Headless: nothing is remembered between runs and the host's routes, DNS servers and
+    // browser data are left alone.
+    sim::RecordingToolkit toolkit;
+    linux_impl::CurlHttp http;
+    linux_impl::IconvCodec codec;
+    sim::MemoryStore store;
+    sim::ReversingSecrets secrets;
+    TraditionalTable traditional;
+    sim::MemoryRoutingTable routing;
+    sim::MemoryDnsServers dns_servers;
+    sim::MemoryBrowserData browser_data;
+    Application app(Platform{loop, toolkit, HttpServices{http, codec}, store, secrets, *deployment,
+                             traditional, routing, dns_servers, browser_data},
+                    u"/nonexistent/");
+    bool login_tried = false;
+    toolkit.on_modal = [&](WindowModel& w) {
+        auto* login = dynamic_cast<Tfrmlogin*>(&w);
+        if (login == nullptr || login_tried) {
+            return;
+        }
+        login_tried = true;
+        login->edt_user.user_edit(from_utf8(o->login));
+        login->edt_pass.user_edit(from_utf8(o->password));
+        login->btn_login.click();
+    };
+    WindowReporter reporter(nullptr, toolkit);
+    if (!app.start()) {
+        reporter.report();
+        std::cout << "LOGIN FAILED" << std::endl;
+        return kDialError;
+    }
+    std::cout << "LOGGED IN" << std::endl;
+    Tfrmmain& w = *app.frmmain();
+    reporter.set_window(&w);
+    wait_pumping(loop, 1000);  // the first show
+
+    linux_impl::DialupSettings settings;
+    settings.sim_scenario_file = o->sim_scenario;
+    std::unique_ptr<Dialup> dialup;
+    try {
+        dialup = linux_impl::make_dialup(o->service, settings, loop);
+    } catch (const std::exception& e) {
+        std::cerr << "qor-headless: " << e.what() << "\n";
+        return kUsage;
+    }
+    sim::SimHotkeys hotkeys;
+    sim::SimProcesses processes;
+    sim::SimServices services;
+    w.attach_connection(
+        ConnectionServices{*dialup, hotkeys, processes, services, {}, {}, {}, {}, {}});
+
+    const int area = w.AreaTxt2.index_of(from_utf8(o->area));
+    if (area < 0) {
+        std::cerr << "qor-headless: no area '" << o->area << "'\n";
+        return kUsage;
+    }
+    w.AreaTxt2.user_select(area);
+    const int line = w.IPAddrTxt.index_of(from_utf8(o->line));
+    if (line < 0) {
+        std::cerr << "qor-headless: no line '" << o->line << "' in that area\n";
+        return kUsage;
+    }
+    w.IPAddrTxt.set_item_index(line);
+    (o->l2tp ? w.rb_lp2p : w.rb_pptp).click();
+
+    w.btn_conn.click();
+    const std::uint64_t started = loop.tick_count();
+    // Decided once connected, or once the window is idle again after a failure.
+    const auto decided = [&] {
+        reporter.report();
+        return app.connection.vpn_connected || w.btn_conn.enabled() ||
+               loop.tick_count() - started > static_cast<std::uint64_t>(o->connect_limit_ms);
+    };
+    loop.run_until(decided);
+    if (!app.connection.vpn_connected) {
+        reporter.report();
+        const bool idle = w.btn_conn.enabled();
+        if (!idle) {
+            w.btn_disconn.click();
+        }
+        std::cout << (idle ? "FAILED" : "NOT DECIDED") << std::endl;
+        return idle ? kDialError : kWatchdog;
+    }
+    std::cout << "CONNECTED dial=" << loop.tick_count() - started << "ms" << std::endl;
+    const std::uint64_t connected_at = loop.tick_count();
+    loop.run_until([&] {
+        reporter.report();
+        return o->hold_ms > 0 &&
+               loop.tick_count() - connected_at >= static_cast<std::uint64_t>(o->hold_ms);
+    });
+    w.btn_disconn.click();
+    wait_pumping(loop, 200);
+    reporter.report();
+    std::cout << (app.connection.vpn_connected ? "STILL CONNECTED" : "IDLE") << std::endl;
+    return app.connection.vpn_connected ? kDialError : kConnected;
+}
+
+}  // namespace qor::headless
