@@ -239,7 +239,8 @@ int run_connect(int argc, char** argv) {
         if (!idle) {
             w.btn_disconn.click();
         }
-        std::cout << (idle ? "FAILED" : "NOT DECIDED") << std::endl;
+        std::cout << (idle ? "FAILED" : "NOT DECIDED") << " after=" << loop.tick_count() - started
+                  << "ms" << std::endl;
         return idle ? kDialError : kWatchdog;
     }
     std::cout << "CONNECTED dial=" << loop.tick_count() - started << "ms" << std::endl;

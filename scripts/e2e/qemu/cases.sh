@@ -285,6 +285,7 @@ case_client_wrong_password() {
     status=$?
     [ "$status" = 4 ] || fail "expected the connection to fail, exit $status" || return 1
     shown=$(grep -E '^(MESSAGE|STATUS) ' /var/log/driver.log | tail -n 1 | cut -d' ' -f2-)
+    DIAL_MS=$(sed -n 's/^FAILED after=\([0-9]*\)ms/\1/p' /var/log/driver.log)
     left=$(client_leftovers)
     [ -z "$left" ] || fail "after the failure left: $left" || return 1
     DETAILS="the window showed \"$shown\""
@@ -294,4 +295,22 @@ case_client_wrong_password() {
     server_logged /var/log/srv-pptp-optional-pppd.log "$from" 'failed CHAP' ||
         fail "the server refused nothing, yet the window showed \"$shown\"" || return 1
     return "$KNOWN_FAULT"
+}
+
+case_client_no_answer() {
+    local status left shown
+    [ -x /usr/bin/qor-backend ] || {
+        DETAILS="skipped: this build has no back end"
+        return 0
+    }
+    client_connect guest-silent
+    status=$?
+    [ "$status" = 4 ] || fail "expected the dial to end unconnected, exit $status" || return 1
+    shown=$(grep -E '^STATUS ' /var/log/driver.log | tail -n 1 | cut -d' ' -f2-)
+    left=$(client_leftovers)
+    [ -z "$left" ] || fail "after the watchdog left: $left" || return 1
+    DIAL_MS=$(sed -n 's/^FAILED after=\([0-9]*\)ms/\1/p' /var/log/driver.log)
+    grep -q '^STATUS 不能连接，请更换其它线路再试' /var/log/driver.log ||
+        fail "no watchdog text; the window showed \"$shown\"" || return 1
+    DETAILS="the monitoring's watchdog ended the dial; the window showed \"$shown\""
 }

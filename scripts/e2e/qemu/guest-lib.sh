@@ -21,7 +21,7 @@ SETUP_ERROR=""
 
 ALL_CASES="pptp-strong pptp-optional pptp-wrong-password pptp-no-answer pptp-traffic
 pptp-disconnect-clean pptp-drop l2tp-kernel l2tp-userspace l2tp-wrong-password hostile-values
-client-connect client-wrong-password"
+client-connect client-wrong-password client-no-answer"
 BACKEND_ADDR=$SRV_ADDR:8080
 
 # Milliseconds since boot; /proc/uptime has hundredths, which is plenty for dial times.
@@ -125,7 +125,10 @@ start_backend() {
             >/dev/null &&
         qor-backend line add --db "$db" --area 中转加速 --name guest-refused \
             --server "$SRV_OPTIONAL2_ADDR" --type 2 --info handout --dial-user "$GOOD_USER" \
-            --dial-pass not-the-password >/dev/null || return 1
+            --dial-pass not-the-password >/dev/null &&
+        qor-backend line add --db "$db" --area 中转加速 --name guest-silent \
+            --server "$SILENT_ADDR" --type 2 --info handout --dial-user "$GOOD_USER" \
+            --dial-pass "$GOOD_PASSWORD" >/dev/null || return 1
     setsid "$IP" netns exec srv /usr/bin/qor-backend serve --db "$db" --listen "$BACKEND_ADDR" \
         --deployment /e2e/qor-deployment.ini >/var/log/backend.log 2>&1 &
     wait_until 20000 listening srv "$BACKEND_ADDR"
