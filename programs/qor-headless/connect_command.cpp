@@ -42,15 +42,17 @@ struct ConnectOptions {
     std::string sim_scenario;
     int connect_limit_ms = 30000;
     int hold_ms = 0;  // 0: until SIGINT or SIGTERM
+    bool redial = false;
 };
 
 const char* usage() {
     return "usage: qor-headless connect --login NAME --password-stdin --area AREA --line LINE\n"
            "         [--protocol pptp|l2tp] [--backend HOST:PORT] [--deployment FILE]\n"
-           "         [--hold-ms MS] [--connect-limit-ms MS] [--service pppd|sim]\n"
+           "         [--hold-ms MS] [--connect-limit-ms MS] [--redial] [--service pppd|sim]\n"
            "         [--sim-scenario FILE]\n"
            "Prints STATUS (the window's status line), MESSAGE (message boxes), CONNECTED,\n"
-           "TRAFFIC, IDLE. Exit status: 0 connected and disconnected, 2 usage, 3 not decided in\n"
+           "TRAFFIC, DROPPED, RECONNECTED, IDLE. Exit status: 0 connected and disconnected, 2 "
+           "usage, 3 not decided in\n"
            "time, 4 login or connection failed.\n";
 }
 
@@ -61,6 +63,10 @@ std::optional<ConnectOptions> parse(int argc, char** argv, std::string& error) {
         const std::string arg = argv[i];
         if (arg == "--password-stdin") {
             have_password = static_cast<bool>(std::getline(std::cin, o.password));
+            continue;
+        }
+        if (arg == "--redial") {
+            o.redial = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -191,6 +197,10 @@ int run_connect(int argc, char** argv) {
         return kDialError;
     }
     std::cout << "LOGGED IN" << std::endl;
+    // The preference "redial after a drop", as the settings dialog would have set it.
+    if (o->redial) {
+        app.settings.redial_on.assign(1, u'2');
+    }
     Tfrmmain& w = *app.frmmain();
     reporter.set_window(&w);
     wait_pumping(loop, 1000);  // the first show
@@ -245,8 +255,13 @@ int run_connect(int argc, char** argv) {
     }
     std::cout << "CONNECTED dial=" << loop.tick_count() - started << "ms" << std::endl;
     const std::uint64_t connected_at = loop.tick_count();
+    bool up = true;
     loop.run_until([&] {
         reporter.report();
+        if (up != app.connection.vpn_connected) {
+            up = app.connection.vpn_connected;
+            std::cout << (up ? "RECONNECTED" : "DROPPED") << std::endl;
+        }
         return o->hold_ms > 0 &&
                loop.tick_count() - connected_at >= static_cast<std::uint64_t>(o->hold_ms);
     });

@@ -314,3 +314,34 @@ case_client_no_answer() {
         fail "no watchdog text; the window showed \"$shown\"" || return 1
     DETAILS="the monitoring's watchdog ended the dial; the window showed \"$shown\""
 }
+
+# The drop watch of the client's monitoring, with redial on: the server's side of the call dies,
+# the window notices and dials the line again.
+case_client_drop_redial() {
+    local pid left
+    [ -x /usr/bin/qor-backend ] || {
+        DETAILS="skipped: this build has no back end"
+        return 0
+    }
+    : >/var/log/driver.log
+    printf '%s\n' demo123 | setsid "$IP" netns exec cli "$DRIVER" connect \
+        --backend "$BACKEND_ADDR" --deployment /e2e/qor-deployment.ini --login demo \
+        --password-stdin --area 中转加速 --line guest-pptp --protocol pptp --redial \
+        >/var/log/driver.log 2>&1 &
+    DRIVER_PID=$!
+    wait_until 40000 grep -q '^CONNECTED' /var/log/driver.log ||
+        fail "never connected" || return 1
+    DIAL_MS=$(sed -n 's/^CONNECTED dial=\([0-9]*\)ms/\1/p' /var/log/driver.log)
+    for pid in $(pids_in_ns srv pppd.real); do
+        kill -KILL "$pid"
+    done
+    wait_until "$DROP_LIMIT_MS" grep -q '^DROPPED' /var/log/driver.log ||
+        fail "the drop went unnoticed" || return 1
+    wait_until 40000 grep -q '^RECONNECTED' /var/log/driver.log ||
+        fail "no redial after the drop" || return 1
+    client_hang_up
+    grep -q '^IDLE' /var/log/driver.log || fail "not idle after the quit" || return 1
+    left=$(client_leftovers)
+    [ -z "$left" ] || fail "after the quit left: $left" || return 1
+    DETAILS="drop shown as \"$(grep '^STATUS ' /var/log/driver.log | grep -v -e 连接成功 -e 正在建立连接 | head -n 1 | cut -d' ' -f2-)\", redialled and connected again, idle after quitting"
+}

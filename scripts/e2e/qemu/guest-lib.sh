@@ -21,7 +21,7 @@ SETUP_ERROR=""
 
 ALL_CASES="pptp-strong pptp-optional pptp-wrong-password pptp-no-answer pptp-traffic
 pptp-disconnect-clean pptp-drop l2tp-kernel l2tp-userspace l2tp-wrong-password hostile-values
-client-connect client-wrong-password client-no-answer"
+client-connect client-wrong-password client-no-answer client-drop-redial"
 BACKEND_ADDR=$SRV_ADDR:8080
 
 # Milliseconds since boot; /proc/uptime has hundredths, which is plenty for dial times.
