@@ -59,23 +59,25 @@ case_pptp_optional() {
 KNOWN_FAULT=2
 
 case_pptp_wrong_password() {
-    local from
+    local from code
     from=$(log_lines /var/log/srv-pptp-pppd.log)
     client_dial pptp strong "$SRV_ADDR" "$GOOD_USER" "not-the-password" ||
         fail "the dial did not start" || return 1
     client_wait "$WATCHDOG_MS"
+    # The code the dial ended with; hanging up sets CODE to how the client program ended.
+    code=$CODE
     client_hang_up
-    if [ "$STATE" = error ] && [ "$CODE" = "$AUTH_FAILURE_CODE" ]; then
-        DETAILS="refused with code=$CODE $ERROR_TEXT"
+    if [ "$STATE" = error ] && [ "$code" = "$AUTH_FAILURE_CODE" ]; then
+        DETAILS="refused with code=$code $ERROR_TEXT"
         return 0
     fi
     # pppd records the refusal (19), but when the server's hang-up reaches it first it exits
     # with the hang-up status (16) instead.
     if [ "$STATE" = error ] && server_logged /var/log/srv-pptp-pppd.log "$from" 'failed CHAP'; then
-        DETAILS="refused by the server, but the server's hang-up overtook the refusal in pppd: shown as code=$CODE $ERROR_TEXT instead of $AUTH_FAILURE_CODE"
+        DETAILS="refused by the server, but the server's hang-up overtook the refusal in pppd: shown as code=$code $ERROR_TEXT instead of $AUTH_FAILURE_CODE"
         return "$KNOWN_FAULT"
     fi
-    fail "expected error $AUTH_FAILURE_CODE, got $STATE code=$CODE"
+    fail "expected error $AUTH_FAILURE_CODE, got $STATE code=$code"
 }
 
 case_pptp_no_answer() {
@@ -164,15 +166,16 @@ case_l2tp_userspace() {
 }
 
 case_l2tp_wrong_password() {
-    local left
+    local left code
     client_dial l2tp-kernel optional "$SRV_ADDR" "$GOOD_USER" "not-the-password" ||
         fail "the dial did not start" || return 1
     client_wait "$WATCHDOG_MS"
+    code=$CODE
     client_hang_up
     left=$(client_leftovers)
     [ -z "$left" ] || fail "after the refusal left: $left" || return 1
-    if [ "$STATE" = error ] && [ "$CODE" = "$AUTH_FAILURE_CODE" ]; then
-        DETAILS="refused with code=$CODE $ERROR_TEXT"
+    if [ "$STATE" = error ] && [ "$code" = "$AUTH_FAILURE_CODE" ]; then
+        DETAILS="refused with code=$code $ERROR_TEXT"
         return 0
     fi
     # xl2tpd does not pass its pppd's exit status on, so the client learns of the refusal only
@@ -181,7 +184,7 @@ case_l2tp_wrong_password() {
         DETAILS="refused by the server, but the client learnt it only at the watchdog, not as $AUTH_FAILURE_CODE"
         return "$KNOWN_FAULT"
     fi
-    fail "expected error $AUTH_FAILURE_CODE, got $STATE code=$CODE"
+    fail "expected error $AUTH_FAILURE_CODE, got $STATE code=$code"
 }
 
 # The options pppd parsed from the entry's files (dryrun), one "name from-file-kind" per line:
