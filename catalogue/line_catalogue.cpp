@@ -9,6 +9,27 @@ namespace qor {
 namespace {
 constexpr TextPair kL2tpYes{u"支持", u"yes"};
 constexpr TextPair kL2tpNo{u"不支持", u"-"};
+
+// The five fields of a line value as views into the catalogue, cut exactly as split_fields cuts
+// them (empty pieces between commas are skipped). Listing an area makes one record per line, and
+// copying each field out first cost an allocation per field.
+std::array<text_view, 5> field_views(text_view value) {
+    std::array<text_view, 5> out;
+    std::size_t filled = 0;
+    text_view rest = value;
+    while (filled < out.size()) {
+        const auto p = rest.find(u',');
+        if (p == text_view::npos) {
+            out[filled++] = rest;
+            break;
+        }
+        if (p > 0) {
+            out[filled++] = rest.substr(0, p);
+        }
+        rest.remove_prefix(p + 1);
+    }
+    return out;
+}
 }  // namespace
 
 std::optional<std::array<text, 5>> line_fields(const IniDocument& catalogue, text_view area,
@@ -29,18 +50,19 @@ text line_server(const IniDocument& catalogue, text_view area, text_view line,
 std::optional<ps> make_line_record(const IniDocument& catalogue, text_view area, text_view key,
                                    std::int32_t lang_code, const ScrambleParams& scramble,
                                    const TraditionalTable& traditional) {
-    const auto fields = line_fields(catalogue, area, key);
-    if (!fields) {
+    const text_view value = catalogue.value_view(area, key);
+    if (value.empty()) {
         return std::nullopt;
     }
+    const auto fields = field_views(value);
     ps record;
-    record.ip = unscramble3((*fields)[0], scramble);
+    record.ip = unscramble3(fields[0], scramble);
     record.name = text(key);
     record.delay = u"NA";
-    record.onlinerate = (*fields)[1];
-    const bool l2tp = to_int_or((*fields)[2], 0) == 1;
+    record.onlinerate = text(fields[1]);
+    const bool l2tp = to_int_or(fields[2], 0) == 1;
     record.l2tpstatus = pick_text(l2tp ? kL2tpYes : kL2tpNo, lang_code, traditional);
-    record.marknum = (*fields)[3];
+    record.marknum = text(fields[3]);
     return record;
 }
 

@@ -34,23 +34,26 @@ text b64decode(text_view s) {
     if (n > 0 && s[n - 1] == u'=') {
         --n;
     }
-    text out;
-    out.reserve(n / 4 * 3 + 2);
+    const std::size_t whole = n / 4;
+    const std::size_t rest = n % 4;  // 1 is a stray character and carries no whole byte
+    // The length is known up front: writing through a pointer keeps the loop free of the
+    // capacity checks of push_back, which dominated listing a large area.
+    text out(whole * 3 + (rest >= 2 ? rest - 1 : 0), u'\0');
+    char16_t* o = out.data();
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const unsigned a = value_of(s[i]), b = value_of(s[i + 1]), c = value_of(s[i + 2]),
                        d = value_of(s[i + 3]);
-        out.push_back(static_cast<char16_t>(a * 4 + b / 16));
-        out.push_back(static_cast<char16_t>((b % 16) * 16 + c / 4));
-        out.push_back(static_cast<char16_t>((c % 4) * 64 + d));
+        *o++ = static_cast<char16_t>(a * 4 + b / 16);
+        *o++ = static_cast<char16_t>((b % 16) * 16 + c / 4);
+        *o++ = static_cast<char16_t>((c % 4) * 64 + d);
     }
-    const std::size_t rest = n - i;  // 1 is a stray character and carries no whole byte
     if (rest >= 2) {
         const unsigned a = value_of(s[i]), b = value_of(s[i + 1]);
-        out.push_back(static_cast<char16_t>(a * 4 + b / 16));
+        *o++ = static_cast<char16_t>(a * 4 + b / 16);
         if (rest == 3) {
             const unsigned c = value_of(s[i + 2]);
-            out.push_back(static_cast<char16_t>((b % 16) * 16 + c / 4));
+            *o++ = static_cast<char16_t>((b % 16) * 16 + c / 4);
         }
     }
     return out;

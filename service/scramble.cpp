@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+
 #include "service/transforms.h"
 
 namespace qor {
@@ -11,7 +14,20 @@ std::size_t block(int k) {
 }
 
 text stage(text_view s, int k) {
-    return b64decode(swapK(s, block(k)));
+    // Addresses are a few dozen characters and a listed area unscrambles one per line: swap
+    // them on the stack rather than in a text of their own.
+    constexpr std::size_t kShort = 256;
+    const std::size_t n = block(k);
+    if (s.size() > kShort || s.size() <= n) {
+        return b64decode(s.size() <= n ? s : text_view(swapK(s, n)));
+    }
+    std::array<char16_t, kShort> swapped;
+    const std::size_t second_end = std::min(s.size(), 2 * n);
+    auto* out = std::copy(s.begin() + static_cast<std::ptrdiff_t>(n),
+                          s.begin() + static_cast<std::ptrdiff_t>(second_end), swapped.begin());
+    out = std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), out);
+    std::copy(s.begin() + static_cast<std::ptrdiff_t>(second_end), s.end(), out);
+    return b64decode(text_view(swapped.data(), s.size()));
 }
 text unstage(text_view s, int k) {
     return unswapK(b64encode(s), block(k));

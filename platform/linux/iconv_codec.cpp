@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <stdexcept>
 
@@ -48,7 +50,7 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
         if (out.size() - written < bad.size()) {
             out.resize(out.size() * 2 + bad.size());
         }
-        out.replace(written, bad.size(), bad);
+        std::copy(bad.begin(), bad.end(), out.begin() + static_cast<std::ptrdiff_t>(written));
         written += bad.size();
     }
     out.resize(written);
@@ -60,14 +62,35 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
 IconvCodec::IconvCodec(std::string charset) : charset_(std::move(charset)) {}
 
 text IconvCodec::decode(std::string_view bytes) const {
-    static const char16_t replacement = u'\uFFFD';
-    std::string raw = convert("UTF-16LE", charset_.c_str(), bytes,
-                              std::string_view(reinterpret_cast<const char*>(&replacement), 2), 1);
-    text out(raw.size() / 2, u'\0');
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 * i]) |
-                                       (static_cast<unsigned char>(raw[2 * i + 1]) << 8));
+    // iconv writes UTF-16LE straight into the result's own storage: a list reply is half a
+    // megabyte, and a byte buffer plus a copy into the text doubled both the work and the peak.
+    static_assert(std::endian::native == std::endian::little, "UTF-16LE is the native order");
+    Converter c("UTF-16LE", charset_.c_str());
+    text out(bytes.size() + 16, u'\0');
+    char* src = const_cast<char*>(bytes.data());
+    std::size_t src_left = bytes.size();
+    std::size_t written = 0;  // in UTF-16 units
+    while (src_left > 0) {
+        char* dst = reinterpret_cast<char*>(out.data() + written);
+        std::size_t dst_left = (out.size() - written) * sizeof(char16_t);
+        std::size_t r = iconv(c.cd, &src, &src_left, &dst, &dst_left);
+        written = out.size() - dst_left / sizeof(char16_t);
+        if (r != static_cast<std::size_t>(-1)) {
+            break;
+        }
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        // EILSEQ or EINVAL: skip one byte and emit the replacement character.
+        ++src;
+        --src_left;
+        if (written == out.size()) {
+            out.resize(out.size() * 2);
+        }
+        out[written++] = u'\uFFFD';
     }
+    out.resize(written);
     return out;
 }
 
