@@ -1,11 +1,15 @@
 #include "platform/linux/iconv_codec.h"
 
+#include <strings.h>
+
 #include <iconv.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <stdexcept>
+
+#include "platform/linux/gbk_decoder.h"
 
 namespace qor::linux_impl {
 namespace {
@@ -62,6 +66,9 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
 IconvCodec::IconvCodec(std::string charset) : charset_(std::move(charset)) {}
 
 text IconvCodec::decode(std::string_view bytes) const {
+    if (strcasecmp(charset_.c_str(), "GBK") == 0) {
+        return decode_gbk(bytes);
+    }
     // iconv writes UTF-16LE straight into the result's own storage: a list reply is half a
     // megabyte, and a byte buffer plus a copy into the text doubled both the work and the peak.
     static_assert(std::endian::native == std::endian::little, "UTF-16LE is the native order");
