@@ -21,3 +21,7 @@ target_link_libraries(${target} PRIVATE PkgConfig::HTTPLIB)
 if(TARGET qor_headless_lib)
   target_link_libraries(${target} PRIVATE qor_headless_lib)
 endif()
+
+# OpenSSL only cross-checks the core's own MD5; nothing in the client links it.
+find_package(OpenSSL REQUIRED)
+target_link_libraries(${target} PRIVATE OpenSSL::Crypto)
