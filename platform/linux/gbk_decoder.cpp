@@ -31,6 +31,11 @@ text decode_gbk(std::string_view bytes) {
         ++p;
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
+    // Chinese text takes two bytes per character; the line list is kept for the whole session,
+    // so hand back the unused half rather than carry it.
+    if (out.capacity() - out.size() > out.size() / 8) {
+        out.shrink_to_fit();
+    }
     return out;
 }
 
