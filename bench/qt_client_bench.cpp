@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -152,7 +153,15 @@ struct ClientFacilities {
     Application app;
 };
 
+// CPU time of this process alone (the back end is a child of its own and not counted).
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_LoginClickToFilledTree(benchmark::State& state) {
+    double click_cpu_ms = 0;
     for (auto _ : state) {
         ClientFacilities client(backend->dir());
         Tfrmmain frmmain(client.app);
@@ -165,12 +174,14 @@ void BM_LoginClickToFilledTree(benchmark::State& state) {
         QCoreApplication::processEvents();
 
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = process_cpu_ms();
         login.btn_login.click();
         frmmain.FormShow();
         frmmain.mainshowTimer();
         view.repaint();
         QCoreApplication::processEvents();
         const auto elapsed = std::chrono::steady_clock::now() - start;
+        click_cpu_ms += process_cpu_ms() - cpu_start;
 
         if (frmmain.vt1.size() != static_cast<std::size_t>(kLines)) {
             state.SkipWithError("the tree did not fill: is qor-backend built?");
@@ -178,6 +189,9 @@ void BM_LoginClickToFilledTree(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     }
+    // The client's own work from click to filled tree; the CPU column also holds the setup of
+    // each iteration's windows.
+    state.counters["client_cpu_ms"] = click_cpu_ms / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LoginClickToFilledTree)
     ->UseManualTime()
