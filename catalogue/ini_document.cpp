@@ -110,6 +110,23 @@ text_view IniDocument::value_view(text_view section, text_view key) const {
     return found ? view(s->entries[*found].value) : text_view{};
 }
 
+std::vector<std::pair<text_view, text_view>> IniDocument::entry_views(text_view section) const {
+    std::vector<std::pair<text_view, text_view>> out;
+    const auto* s = find(section);
+    if (s == nullptr) {
+        return out;
+    }
+    out.reserve(s->entries.size());
+    const auto name_of = [&](std::uint32_t i) { return view(s->entries[i].key); };
+    for (const auto& e : s->entries) {
+        const text_view key = view(e.key);
+        // A repeated key reads the value of its first entry, as value_view does.
+        const auto first = s->index.find(key, FoldedIndex::hash(key), name_of);
+        out.emplace_back(key, view(first ? s->entries[*first].value : e.value));
+    }
+    return out;
+}
+
 std::size_t IniDocument::entry_count(text_view section) const {
     const auto* s = find(section);
     return s == nullptr ? 0 : s->entries.size();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "catalogue/folded_index.h"
@@ -34,6 +35,10 @@ public:
     // The same, as a view into the document; valid while the document lives unchanged.
     text_view value_view(text_view section, text_view key) const;
     std::size_t entry_count(text_view section) const;
+    // The entries of a section in order as (key, value) views, each value being what
+    // value_view gives for that key; valid while the document lives unchanged. Listing a large
+    // section this way copies no key and looks the section up once.
+    std::vector<std::pair<text_view, text_view>> entry_views(text_view section) const;
     bool empty() const { return sections_.empty(); }
 
 private:

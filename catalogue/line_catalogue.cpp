@@ -50,12 +50,19 @@ text line_server(const IniDocument& catalogue, text_view area, text_view line,
 std::optional<ps> make_line_record(const IniDocument& catalogue, text_view area, text_view key,
                                    std::int32_t lang_code, const ScrambleParams& scramble,
                                    const TraditionalTable& traditional) {
-    const text_view value = catalogue.value_view(area, key);
+    return make_line_record(key, catalogue.value_view(area, key), lang_code, scramble, traditional);
+}
+
+std::optional<ps> make_line_record(text_view key, text_view value, std::int32_t lang_code,
+                                   const ScrambleParams& scramble,
+                                   const TraditionalTable& traditional) {
     if (value.empty()) {
         return std::nullopt;
     }
     const auto fields = field_views(value);
-    ps record;
+    // Built in place inside the optional: the record is not moved on its way out.
+    std::optional<ps> result(std::in_place);
+    ps& record = *result;
     record.ip = unscramble3(fields[0], scramble);
     record.name = text(key);
     record.delay = u"NA";
@@ -63,7 +70,7 @@ std::optional<ps> make_line_record(const IniDocument& catalogue, text_view area,
     const bool l2tp = to_int_or(fields[2], 0) == 1;
     record.l2tpstatus = pick_text(l2tp ? kL2tpYes : kL2tpNo, lang_code, traditional);
     record.marknum = text(fields[3]);
-    return record;
+    return result;
 }
 
 }  // namespace qor

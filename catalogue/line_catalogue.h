@@ -21,6 +21,11 @@ std::optional<std::array<text, 5>> line_fields(const IniDocument& catalogue, tex
 text line_server(const IniDocument& catalogue, text_view area, text_view line,
                  const ScrambleParams& scramble);
 
+// The tree node record of a line from its key and value; nullopt for an empty value.
+std::optional<ps> make_line_record(text_view key, text_view value, std::int32_t lang_code,
+                                   const ScrambleParams& scramble,
+                                   const TraditionalTable& traditional);
+
 // The tree node record of (area, key); nullopt for an entry with an empty value. The L2TP text
 // follows the interface language at the moment of listing.
 std::optional<ps> make_line_record(const IniDocument& catalogue, text_view area, text_view key,

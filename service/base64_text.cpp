@@ -26,7 +26,7 @@ unsigned value_of(char16_t c) {
 
 }  // namespace
 
-text b64decode(text_view s) {
+std::size_t b64decode_to(text_view s, char16_t* out) {
     std::size_t n = s.size();
     if (n > 0 && s[n - 1] == u'=') {
         --n;
@@ -34,12 +34,8 @@ text b64decode(text_view s) {
     if (n > 0 && s[n - 1] == u'=') {
         --n;
     }
-    const std::size_t whole = n / 4;
-    const std::size_t rest = n % 4;  // 1 is a stray character and carries no whole byte
-    // The length is known up front: writing through a pointer keeps the loop free of the
-    // capacity checks of push_back, which dominated listing a large area.
-    text out(whole * 3 + (rest >= 2 ? rest - 1 : 0), u'\0');
-    char16_t* o = out.data();
+    // Written through a pointer: the capacity checks of push_back dominated listing a large area.
+    char16_t* o = out;
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const unsigned a = value_of(s[i]), b = value_of(s[i + 1]), c = value_of(s[i + 2]),
@@ -48,6 +44,7 @@ text b64decode(text_view s) {
         *o++ = static_cast<char16_t>((b % 16) * 16 + c / 4);
         *o++ = static_cast<char16_t>((c % 4) * 64 + d);
     }
+    const std::size_t rest = n - i;  // 1 is a stray character and carries no whole byte
     if (rest >= 2) {
         const unsigned a = value_of(s[i]), b = value_of(s[i + 1]);
         *o++ = static_cast<char16_t>(a * 4 + b / 16);
@@ -56,6 +53,12 @@ text b64decode(text_view s) {
             *o++ = static_cast<char16_t>((b % 16) * 16 + c / 4);
         }
     }
+    return static_cast<std::size_t>(o - out);
+}
+
+text b64decode(text_view s) {
+    text out(s.size() / 4 * 3 + 2, u'\0');  // room for the longest result
+    out.resize(b64decode_to(s, out.data()));
     return out;
 }
 

@@ -14,21 +14,22 @@ std::size_t block(int k) {
 }
 
 text stage(text_view s, int k) {
-    // Addresses are a few dozen characters and a listed area unscrambles one per line: swap
-    // them on the stack rather than in a text of their own.
-    constexpr std::size_t kShort = 256;
-    const std::size_t n = block(k);
-    if (s.size() > kShort || s.size() <= n) {
-        return b64decode(s.size() <= n ? s : text_view(swapK(s, n)));
-    }
-    std::array<char16_t, kShort> swapped;
-    const std::size_t second_end = std::min(s.size(), 2 * n);
-    auto* out = std::copy(s.begin() + static_cast<std::ptrdiff_t>(n),
-                          s.begin() + static_cast<std::ptrdiff_t>(second_end), swapped.begin());
-    out = std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), out);
-    std::copy(s.begin() + static_cast<std::ptrdiff_t>(second_end), s.end(), out);
-    return b64decode(text_view(swapped.data(), s.size()));
+    return b64decode(swapK(s, block(k)));
 }
+
+// swapK(s, k) written to `out`, which has room for s.size() characters.
+void swap_to(text_view s, std::size_t k, char16_t* out) {
+    if (s.size() <= k) {
+        std::copy(s.begin(), s.end(), out);
+        return;
+    }
+    const auto at = [&s](std::size_t i) { return s.begin() + static_cast<std::ptrdiff_t>(i); };
+    const std::size_t second_end = std::min(s.size(), 2 * k);
+    out = std::copy(at(k), at(second_end), out);
+    out = std::copy(s.begin(), at(k), out);
+    std::copy(at(second_end), s.end(), out);
+}
+
 text unstage(text_view s, int k) {
     return unswapK(b64encode(s), block(k));
 }
@@ -36,7 +37,22 @@ text unstage(text_view s, int k) {
 }  // namespace
 
 text unscramble3(text_view s, const ScrambleParams& p) {
-    return stage(stage(stage(s, p.b1), p.b2), p.b3);
+    // Addresses are a few dozen characters and a listed area unscrambles one per line: run the
+    // three stages between two buffers on the stack and allocate only the result.
+    constexpr std::size_t kShort = 256;
+    if (s.size() > kShort) {
+        return stage(stage(stage(s, p.b1), p.b2), p.b3);
+    }
+    std::array<char16_t, kShort> swapped;
+    std::array<char16_t, kShort> decoded;
+    std::size_t n = s.size();
+    text_view current = s;
+    for (const int k : {p.b1, p.b2, p.b3}) {
+        swap_to(current, block(k), swapped.data());
+        n = b64decode_to(text_view(swapped.data(), n), decoded.data());
+        current = text_view(decoded.data(), n);
+    }
+    return text(current);
 }
 
 text scramble3(text_view plain, const ScrambleParams& p) {

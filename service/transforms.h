@@ -14,6 +14,8 @@ namespace qor {
 
 // Base64 (RFC 4648 alphabet) decoded byte by byte into characters 0-255.
 text b64decode(text_view s);
+// b64decode(s) written to `out`, which has room for s.size() characters; returns its length.
+std::size_t b64decode_to(text_view s, char16_t* out);
 // Base64 encoding of characters 0-255 (higher codes are truncated to their low byte).
 text b64encode(text_view bytes);
 
