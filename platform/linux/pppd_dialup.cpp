@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/linux/pppd_exit_status.h"
+#include "platform/linux/pppd_log.h"
 #include "platform/linux/pppd_option_quoting.h"
 #include "platform/linux/pppd_peer_file.h"
 #include "platform/linux/pppd_up_script.h"
@@ -28,6 +29,9 @@ std::string secret_name(const std::string& n) {
 }
 std::string lac_config_name(const std::string& n) {
     return n + ".l2tp.conf";
+}
+std::string log_name(const std::string& n) {
+    return n + ".log";
 }
 std::string up_name(const std::string& n) {
     return n + ".up";
@@ -127,6 +131,7 @@ void PppdDialup::remove_entry_files(const std::string& name) {
     folder_.remove(peer_name(name));
     folder_.remove(secret_name(name));
     folder_.remove(lac_config_name(name));
+    folder_.remove(log_name(name));
 }
 
 void PppdDialup::remove_connection_files(const std::string& name) {
@@ -148,6 +153,7 @@ int PppdDialup::PutAllEntryProps(text_view name_text, const RasEntry& entry) {
     PeerPaths paths;
     paths.secret_file = folder_.path_of(secret_name(name));
     paths.up_file = folder_.path_of(up_name(name));
+    paths.log_file = folder_.path_of(log_name(name));
     paths.up_script = folder_.path_of(kUpScript);
     paths.pptp_program = settings_.pptp_program;
     paths.link_name = "qor-" + name;
@@ -262,6 +268,12 @@ int PppdDialup::ConnectEx(const DialParams& params, RasHandle& handle, DialNotif
         return folder_error(e);
     }
     remove_connection_files(name);
+    // pppd appends to its log: each dial starts an empty one, created here owner-only (pppd
+    // would make it readable by all) so that only this dial's lines are read.
+    folder_.remove(log_name(name));
+    if (int e = folder_.write_file(log_name(name), ""); e != 0) {
+        return folder_error(e);
+    }
     std::vector<std::string> argv;
     if (l2tp) {
         if (int e = folder_.make_fifo(control_name(name)); e != 0) {
@@ -385,11 +397,21 @@ void PppdDialup::step(Connection& c, std::vector<std::function<void()>>& deliver
             } else if (c.l2tp) {
                 error = ras_error::VpnFailed;
             } else {
-                error = ras_error_for_pppd_exit(exit.code);
+                std::string log;
+                folder_.read_file(log_name(c.name), log);
+                error = ras_error_for_pppd_end(exit.code, log);
             }
         }
         finish(c, error, deliveries);
         return;
+    }
+    if (c.phase == Connection::Phase::Dialling && c.l2tp && !c.control_pending) {
+        if (const int error = l2tp_pppd_end(c); error != 0) {
+            // xl2tpd stays for further calls; this dial is over, so it goes with its group.
+            signal_group(c.pid, SIGTERM);
+            finish(c, error, deliveries);
+            return;
+        }
     }
     if (c.phase == Connection::Phase::Dialling) {
         std::string content;
@@ -403,6 +425,19 @@ void PppdDialup::step(Connection& c, std::vector<std::function<void()>>& deliver
             queue(c, {RASCS_Connected, 0}, deliveries);
         }
     }
+}
+
+int PppdDialup::l2tp_pppd_end(const Connection& c) {
+    std::string log;
+    if (!folder_.read_file(log_name(c.name), log) || log.empty()) {
+        return 0;  // its pppd has not started yet
+    }
+    // A refusal ends the dial as soon as pppd reports it; xl2tpd would not pass it on.
+    if (pppd_log_shows_auth_failure(log)) {
+        return ras_error::AuthenticationFailure;
+    }
+    // pppd logged, so it ran; with nothing left below xl2tpd it has ended without the link.
+    return descendants_of(c.pid).empty() ? ras_error::VpnFailed : 0;
 }
 
 ConnectStatus PppdDialup::CurrentStatusEx(RasHandle handle) {

@@ -64,6 +64,9 @@ private:
     void finish(Connection& c, int error, std::vector<std::function<void()>>& deliveries);
     void queue(const Connection& c, DialNotification note,
                std::vector<std::function<void()>>& deliveries);
+    // The code for an L2TP dial whose pppd (started by xl2tpd) has failed, read from pppd's
+    // log and the processes below xl2tpd; 0 while it may still come up.
+    int l2tp_pppd_end(const Connection& c);
     std::optional<InterfaceCounters> counters_of(const Connection& c) const;
 
     EventLoop& loop_;

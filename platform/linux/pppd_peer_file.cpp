@@ -17,6 +17,7 @@ std::optional<std::string> pppd_peer_options(const RasEntry& entry, const PeerPa
         o += "nodetach\n";
     }
     o += "linkname " + paths.link_name + "\n";
+    o += "logfile " + paths.log_file + "\n";
     o += "ipparam " + paths.up_file + "\n";
     o += "ip-up-script " + paths.up_script + "\n";
     o += "noauth\n";

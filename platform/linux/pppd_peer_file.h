@@ -16,6 +16,7 @@ struct PeerPaths {
     std::string up_script;     // the client's ip-up script
     std::string pptp_program;  // pptp-linux
     std::string link_name;     // pppd's `linkname`
+    std::string log_file;      // pppd's own log, read to tell how a dial ended
 };
 
 // The peer options of `entry`; nothing when its server address may not reach a shell.

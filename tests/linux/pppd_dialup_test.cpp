@@ -70,6 +70,7 @@ struct PppdDialupTest : ::testing::Test {
         dialer.reset();
         dialup.reset();
         ::unsetenv("QOR_FAKE_PPPD_SCENARIO");
+        ::unsetenv("QOR_FAKE_PPPD_LOG");
         fs::remove_all(root);
     }
     void start_layer() {
@@ -138,6 +139,44 @@ TEST_F(PppdDialupTest, EveryExitStatusGivesItsErrorCode) {
               read_file(root + "/record/argv.txt"));
 }
 
+TEST_F(PppdDialupTest, RefusedCredentialsInPppdsLogGive691WhateverTheStatus) {
+    const char* refused =
+        "Connect: ppp0 <--> /dev/pts/3\n"
+        "MS-CHAP authentication failed: E=691 Authentication failure\n"
+        "CHAP authentication failed\n";
+    struct Case {
+        const char* what;
+        bool l2tp;
+        const char* scenario;  // for pppd itself, under xl2tpd for L2TP
+        std::string log;
+        int code;
+    };
+    const Case cases[] = {
+        {"PPTP: the server's hang-up overtook the refusal", false, "exit 16",
+         std::string(refused) + "Modem hangup\nConnection terminated.\n", 691},
+        {"PPTP: PAP refused", false, "exit 16", "PAP authentication failed\n", 691},
+        {"PPTP: a hang-up without a refusal", false, "exit 16", "Modem hangup\n", 619},
+        {"PPTP: the peer failed our check, not we its", false, "exit 11",
+         "Peer bob failed CHAP authentication\n", 930},
+        {"L2TP: pppd under xl2tpd refused", true, "exit 19", refused, 691},
+        {"L2TP: pppd under xl2tpd gave up otherwise", true, "exit 10",
+         "LCP: timeout sending Config-Requests\n", 800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("QOR_FAKE_PPPD_LOG", c.log.c_str(), 1);
+        ASSERT_EQ(0, dial(c.scenario, u"e", c.l2tp));
+        const pid_t leader = dialup->process_of(handle);
+        // Under xl2tpd nothing exits with a status: only the log can end the dial this soon.
+        ASSERT_TRUE(wait_until([&] { return decided(); }));
+        EXPECT_EQ(c.code, dialer->ConnectState());
+        EXPECT_EQ(c.log, read_file(peers("e.log")));
+        EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
+        EXPECT_TRUE(process_gone(leader));
+    }
+    ::unsetenv("QOR_FAKE_PPPD_LOG");
+}
+
 TEST_F(PppdDialupTest, ComesUpCountsTrafficAndHangsUpWithItsWholeGroup) {
     ASSERT_EQ(0, dial("up ppp7 10.9.0.2 10.9.0.1 tx 1234567 rx 2000400 child"));
     EXPECT_EQ(RASCS_OpenPort, dialer->ConnectState());
@@ -154,6 +193,7 @@ TEST_F(PppdDialupTest, ComesUpCountsTrafficAndHangsUpWithItsWholeGroup) {
     // The entry goes once connected; the connection stays.
     EXPECT_EQ(0, dialer->DeletePhonebook());
     EXPECT_FALSE(fs::exists(peers("0305973045.secret")));
+    EXPECT_FALSE(fs::exists(peers("0305973045.log")));
 
     RasStats stats(*dialup);
     stats.bind_slot(handle);
@@ -201,6 +241,7 @@ TEST_F(PppdDialupTest, UndecidedDialIsEndedByHangUpWithoutAnError) {
 
 TEST_F(PppdDialupTest, PasswordNeverShowsInProcessesOrFolderOutsideItsSecret) {
     const text canary = u"CANARY-7f3a-secret";
+    ::setenv("QOR_FAKE_PPPD_LOG", "Using interface ppp5\n", 1);
     ASSERT_EQ(0, dial("up ppp5 10.9.0.2 10.9.0.1 child", u"e1", false, canary));
     ASSERT_TRUE(wait_until([&] { return decided(); }));
     const std::string needle = to_utf8(canary);
@@ -228,6 +269,10 @@ TEST_F(PppdDialupTest, PasswordNeverShowsInProcessesOrFolderOutsideItsSecret) {
     struct stat st {};
     ASSERT_EQ(0, ::stat(peers("e1.secret").c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
+    // pppd's log is read back, so it must be there, and closed to others like the secret.
+    ASSERT_EQ(0, ::stat(peers("e1.log").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    ::unsetenv("QOR_FAKE_PPPD_LOG");
     ASSERT_EQ(0, ::stat(settings.phonebook_dir.c_str(), &st));
     EXPECT_EQ(0700u, st.st_mode & 0777);
     EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));

@@ -18,8 +18,12 @@ std::string golden(const std::string& name) {
 }
 
 PeerPaths paths() {
-    return {"/run/qorclient/peers/0305973045.secret", "/run/qorclient/peers/0305973045.up",
-            "/run/qorclient/peers/qor-ip-up", "/usr/sbin/pptp", "qor-0305973045"};
+    return {"/run/qorclient/peers/0305973045.secret",
+            "/run/qorclient/peers/0305973045.up",
+            "/run/qorclient/peers/qor-ip-up",
+            "/usr/sbin/pptp",
+            "qor-0305973045",
+            "/run/qorclient/peers/0305973045.log"};
 }
 
 // The entry the connect procedure builds: PPP defaults, then its VPN properties.

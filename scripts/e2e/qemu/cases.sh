@@ -71,10 +71,11 @@ case_pptp_wrong_password() {
         DETAILS="refused with code=$code $ERROR_TEXT"
         return 0
     fi
-    # pppd records the refusal (19), but when the server's hang-up reaches it first it exits
-    # with the hang-up status (16) instead.
-    if [ "$STATE" = error ] && server_logged /var/log/srv-pptp-pppd.log "$from" 'failed CHAP'; then
-        DETAILS="refused by the server, but the server's hang-up overtook the refusal in pppd: shown as code=$code $ERROR_TEXT instead of $AUTH_FAILURE_CODE"
+    # pppd alone tells a refusal that the server's hang-up overtook only in its log (it exits
+    # with 16); the client reads that log, so for it this is a failure.
+    if [ "$CLIENT_KIND" = pppd ] && [ "$STATE" = error ] &&
+        server_logged /var/log/srv-pptp-pppd.log "$from" 'failed CHAP'; then
+        DETAILS="refused by the server, pppd exited with code=$code after the server's hang-up"
         return "$KNOWN_FAULT"
     fi
     fail "expected error $AUTH_FAILURE_CODE, got $STATE code=$code"
@@ -177,12 +178,6 @@ case_l2tp_wrong_password() {
     if [ "$STATE" = error ] && [ "$code" = "$AUTH_FAILURE_CODE" ]; then
         DETAILS="refused with code=$code $ERROR_TEXT"
         return 0
-    fi
-    # xl2tpd does not pass its pppd's exit status on, so the client learns of the refusal only
-    # when its watchdog ends the dial.
-    if [ "$STATE" = watchdog ]; then
-        DETAILS="refused by the server, but the client learnt it only at the watchdog, not as $AUTH_FAILURE_CODE"
-        return "$KNOWN_FAULT"
     fi
     fail "expected error $AUTH_FAILURE_CODE, got $STATE code=$code"
 }
@@ -292,12 +287,11 @@ case_client_wrong_password() {
     left=$(client_leftovers)
     [ -z "$left" ] || fail "after the failure left: $left" || return 1
     DETAILS="the window showed \"$shown\""
-    # The 691 text. The refusal travels as pppd's status 19, which the server's hang-up can
-    # overtake (see pptp-wrong-password).
+    # The 691 text, also when the server's hang-up overtook the refusal in pppd.
     grep -q '用户名和密码无法验证' /var/log/driver.log && return 0
     server_logged /var/log/srv-pptp-optional-pppd.log "$from" 'failed CHAP' ||
         fail "the server refused nothing, yet the window showed \"$shown\"" || return 1
-    return "$KNOWN_FAULT"
+    fail "refused by the server, but the window showed \"$shown\" instead of the $AUTH_FAILURE_CODE text"
 }
 
 case_client_no_answer() {

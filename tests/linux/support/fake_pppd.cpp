@@ -6,15 +6,19 @@
 //                                     runs the entry's ip-up script as pppd would, optionally
 //                                     starts a child (as pppd starts pptp), and stays until
 //                                     SIGTERM or SIGHUP, then exits with 16 (or N).
+// QOR_FAKE_PPPD_LOG holds lines that it appends to the `logfile` of its options first, as pppd
+// logs its progress (an authentication failure, say) before it ends.
 // QOR_FAKE_PPPD_RECORD names a folder for argv.txt and copies of the option files.
 // Started as xl2tpd ("-D -c CONFIG -C PIPE ..."), it first waits for the call command on the
-// control pipe (recorded as control.txt) and takes the LAC's pppoptfile as pppd's options.
+// control pipe (recorded as control.txt), then plays pppd in a child that takes the LAC's
+// pppoptfile as its options, and stays (as xl2tpd does) until SIGTERM or SIGHUP.
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -62,9 +66,27 @@ void collect_options(const std::vector<std::string>& words,
             }
             collect_options(qor::testing_support::split_pppd_words(content), opts, record);
             ++i;
-        } else if (w == "ipparam" || w == "ip-up-script" || w == "linkname") {
+        } else if (w == "ipparam" || w == "ip-up-script" || w == "linkname" || w == "logfile") {
             opts[w] = words[++i];
         }
+    }
+}
+
+void stop_on_signals() {
+    // No SA_RESTART: a wait in progress returns so that the signal is seen.
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+// xl2tpd's part: its pppd runs as a child; it reaps it and stays for further calls.
+void serve_as_xl2tpd(pid_t pppd) {
+    stop_on_signals();
+    while (!g_stop && waitpid(pppd, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    while (!g_stop) {
+        pause();
     }
 }
 
@@ -102,9 +124,16 @@ int main(int argc, char** argv) {
                 args = {"file", line.substr(13)};
             }
         }
+        if (const pid_t pppd = fork(); pppd != 0) {
+            serve_as_xl2tpd(pppd);
+            return 0;
+        }
     }
     std::map<std::string, std::string> opts;
     collect_options(args, opts, record);
+    if (!opts["logfile"].empty()) {
+        std::ofstream(opts["logfile"], std::ios::app) << env("QOR_FAKE_PPPD_LOG");
+    }
 
     std::istringstream scenario(env("QOR_FAKE_PPPD_SCENARIO"));
     std::string kind;
@@ -123,8 +152,7 @@ int main(int argc, char** argv) {
     if (kind != "up") {
         return 1;
     }
-    signal(SIGTERM, on_signal);
-    signal(SIGHUP, on_signal);
+    stop_on_signals();
     std::string interface, local, remote, word;
     scenario >> interface >> local >> remote;
     std::string tx = "0", rx = "0";
