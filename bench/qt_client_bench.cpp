@@ -3,7 +3,8 @@
 //   - login click to filled tree: the login's three exchanges, the first-show work and the
 //     repaint of the tree (the one-second first-show timer itself is left out);
 //   - resident memory of a client process after that login, beside a bare Qt window measured
-//     the same way (a child process each, offscreen platform).
+//     the same way, and beside one showing a line of Chinese text in regular and bold (a child
+//     process each, offscreen platform).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -243,11 +245,18 @@ void settle(int ms) {
     }
 }
 
-// Child: a bare top-level window of the main window's size.
-int measure_bare_window(int argc, char** argv) {
+// Child: a bare top-level window of the main window's size; with `chinese`, it shows one line of
+// Chinese text in regular and one in bold, which loads the fonts any Chinese window needs.
+int measure_bare_window(int argc, char** argv, bool chinese) {
     QApplication app(argc, argv);
     QWidget window;
     window.resize(797, 513);
+    if (chinese) {
+        auto* regular = new QLabel(QStringLiteral("香港线路 在线率 延时"), &window);
+        regular->move(10, 10);
+        auto* bold = new QLabel(QStringLiteral("<b>香港线路 在线率 延时</b>"), &window);
+        bold->move(10, 40);
+    }
     window.show();
     settle(1500);
     std::printf("%ld\n", resident_kib());
@@ -296,16 +305,19 @@ double child_resident_mib(const char* mode) {
 void BM_ResidentMemoryAfterLogin(benchmark::State& state) {
     double client = -1;
     double bare = -1;
+    double bare_chinese = -1;
     for (auto _ : state) {
         client = child_resident_mib("--measure-client");
         bare = child_resident_mib("--measure-bare-window");
+        bare_chinese = child_resident_mib("--measure-bare-chinese-window");
     }
-    if (client < 0 || bare < 0) {
+    if (client < 0 || bare < 0 || bare_chinese < 0) {
         state.SkipWithError("a measuring child failed");
         return;
     }
     state.counters["client_MiB"] = client;
     state.counters["bare_qt_window_MiB"] = bare;
+    state.counters["bare_chinese_window_MiB"] = bare_chinese;
 }
 BENCHMARK(BM_ResidentMemoryAfterLogin)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -316,7 +328,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     if (argc >= 3 && std::string(argv[1]) == "--measure-bare-window") {
-        return measure_bare_window(argc, argv);
+        return measure_bare_window(argc, argv, false);
+    }
+    if (argc >= 3 && std::string(argv[1]) == "--measure-bare-chinese-window") {
+        return measure_bare_window(argc, argv, true);
     }
     if (argc >= 3 && std::string(argv[1]) == "--measure-client") {
         return measure_client(argc, argv, argv[2]);
