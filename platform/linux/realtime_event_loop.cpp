@@ -35,9 +35,6 @@ RealtimeEventLoop::~RealtimeEventLoop() {
         stop_signal_watch_ = true;
         signal_watch_.join();
     }
-    for (auto& [key, timer] : queue_) {
-        timer->loop_data = nullptr;
-    }
 }
 
 std::uint64_t RealtimeEventLoop::tick_count() const {
@@ -87,65 +84,36 @@ bool RealtimeEventLoop::run_posted() {
     }
 }
 
-void RealtimeEventLoop::schedule(Timer& timer, std::uint64_t due) {
-    unschedule(timer);
-    Key key{due, seq_++};
-    queue_.emplace(key, &timer);
-    index_[&timer] = key;
-}
-
-void RealtimeEventLoop::unschedule(Timer& timer) {
-    auto it = index_.find(&timer);
-    if (it == index_.end()) {
-        return;
-    }
-    queue_.erase(it->second);
-    index_.erase(it);
-}
-
 void RealtimeEventLoop::timer_changed(Timer& timer) {
     if (timer.enabled() && timer.interval() > 0) {
-        schedule(timer, tick_count() + static_cast<std::uint64_t>(timer.interval()));
+        timers_.schedule(timer, tick_count() + static_cast<std::uint64_t>(timer.interval()));
     } else {
-        unschedule(timer);
+        timers_.unschedule(timer);
     }
 }
 
 void RealtimeEventLoop::timer_destroyed(Timer& timer) {
-    unschedule(timer);
+    timers_.unschedule(timer);
 }
 
 bool RealtimeEventLoop::fire_one_due(std::uint64_t limit) {
-    if (queue_.empty()) {
-        return false;
-    }
-    auto it = queue_.begin();
-    if (it->first.due > limit) {
-        return false;
-    }
-    Timer* timer = it->second;
     // Counted from now, not from when it was due: a late window timer does not catch up with a
-    // burst of ticks. Rescheduled before running, so a handler that pumps sees it come due again.
-    schedule(*timer, tick_count() + static_cast<std::uint64_t>(std::max(1, timer->interval())));
-    timer->fire();
-    return true;
+    // burst of ticks.
+    return timers_.fire_one_due(limit, [this](std::uint64_t) { return tick_count(); });
 }
 
 void RealtimeEventLoop::process_pending() {
     run_posted();
     // One pass over what is due at this instant, so a pumping loop always gets control back.
     const std::uint64_t limit = tick_count();
-    std::size_t budget = queue_.size();
+    std::size_t budget = timers_.size();
     while (budget-- > 0 && fire_one_due(limit)) {
         run_posted();
     }
 }
 
 void RealtimeEventLoop::wait_for_events(std::uint64_t tick) {
-    std::uint64_t until = tick;
-    if (!queue_.empty()) {
-        until = std::min(until, queue_.begin()->first.due);
-    }
+    const std::uint64_t until = std::min(tick, timers_.next_due());
     const std::uint64_t now = tick_count();
     if (until <= now) {
         return;

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform/event_loop.h"
+#include "platform/timer_queue.h"
 
 namespace qor::linux_impl {
 
@@ -48,20 +48,11 @@ protected:
     void timer_destroyed(Timer& timer) override;
 
 private:
-    struct Key {
-        std::uint64_t due;
-        std::uint64_t seq;
-        bool operator<(const Key& o) const { return due != o.due ? due < o.due : seq < o.seq; }
-    };
     bool run_posted();
     bool fire_one_due(std::uint64_t limit);
-    void schedule(Timer& timer, std::uint64_t due);
-    void unschedule(Timer& timer);
     void watch_signals();
 
-    std::uint64_t seq_ = 0;
-    std::map<Key, Timer*> queue_;
-    std::map<const Timer*, Key> index_;
+    TimerQueue timers_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

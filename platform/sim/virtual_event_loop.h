@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 
 #include "platform/event_loop.h"
+#include "platform/timer_queue.h"
 
 namespace qor::sim {
 
@@ -42,7 +42,7 @@ public:
         wall_start_ms_ = wall_ms - static_cast<std::int64_t>(now_);
     }
     // When was `timer` due next (nullopt-like: UINT64_MAX when not scheduled).
-    std::uint64_t due_of(const Timer& timer) const;
+    std::uint64_t due_of(const Timer& timer) const { return timers_.due_of(timer); }
 
     // Called whenever an idle wait would otherwise block forever with nothing scheduled
     // (a wait_pumping with no timers): the clock simply moves to the deadline.
@@ -52,22 +52,13 @@ protected:
     void timer_destroyed(Timer& timer) override;
 
 private:
-    struct Key {
-        std::uint64_t due;
-        std::uint64_t seq;
-        bool operator<(const Key& o) const { return due != o.due ? due < o.due : seq < o.seq; }
-    };
     bool run_posted();
     bool fire_one_due(std::uint64_t limit);
-    void schedule(Timer& timer, std::uint64_t due);
-    void unschedule(Timer& timer);
 
     std::uint64_t now_ = 0;
-    std::uint64_t seq_ = 0;
     std::int64_t wall_start_ms_;
     bool terminating_ = false;
-    std::map<Key, Timer*> queue_;
-    std::map<const Timer*, Key> index_;
+    TimerQueue timers_;
     std::mutex posted_mutex_;
     std::deque<std::function<void()>> posted_;
 };
