@@ -1,23 +1,15 @@
 // Login against a real qor-backend on loopback, then connect a line whose credentials the back
 // end hands out, through the simulated dial-up service, and disconnect again.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include "app/application.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
+#include "backend_fixture.h"
 #include "connection/connection_controller.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv_codec.h"
-#include "platform/linux/program_runner.h"
 #include "platform/sim/memory_browser_data.h"
 #include "platform/sim/memory_dns_servers.h"
 #include "platform/sim/memory_routing_table.h"
@@ -34,124 +26,68 @@
 namespace qor {
 namespace {
 
-const std::string kBackend = QOR_BACKEND_PROGRAM;
-const std::string kDeploymentFile = std::string(QOR_SOURCE_DIR) + "/deploy/qor-deployment.ini";
-
-// The back-end program serving a fresh database on a loopback port it picks.
-class BackendProcess {
-public:
-    explicit BackendProcess(const std::filesystem::path& dir) {
-        db_ = (dir / "backend.db").string();
-        const std::string port_file = (dir / "port").string();
-        run({"seed-demo", "--db", db_});
-        run({"line", "add", "--db", db_, "--area", "中转加速", "--name", "handout-line", "--server",
-             "127.0.0.77", "--type", "2", "--info", "handout", "--dial-user", "line-user",
-             "--dial-pass", "line-pass"});
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::execl(kBackend.c_str(), kBackend.c_str(), "serve", "--db", db_.c_str(), "--listen",
-                    "127.0.0.1:0", "--deployment", kDeploymentFile.c_str(), "--port-file",
-                    port_file.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && port_ == 0; ++i) {
-            std::ifstream in(port_file);
-            if (!(in >> port_)) {
-                port_ = 0;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        }
-    }
-    ~BackendProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    int port() const { return port_; }
-
-private:
-    static void run(std::vector<std::string> args) {
-        args.insert(args.begin(), kBackend);
-        const auto result = linux_impl::run_program(args);
-        ASSERT_TRUE(result && result->exit_code == 0) << args[1];
-    }
-    std::string db_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
-
 TEST(ConnectEndToEnd, HandedOutCredentialsLineConnectsAndDisconnects) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("qor-connect-e2e-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    {
-        BackendProcess backend(dir);
-        ASSERT_GT(backend.port(), 0) << "the back end did not start";
-        const text host = u"127.0.0.1:" + to_text(backend.port());
+    test::BackendProcess backend;
+    ASSERT_TRUE(backend.ready()) << backend.error();
+    ASSERT_EQ(backend.admin({"line", "add", "--area", "中转加速", "--name", "handout-line",
+                             "--server", "127.0.0.77", "--type", "2", "--info", "handout",
+                             "--dial-user", "line-user", "--dial-pass", "line-pass"}),
+              0);
+    const Deployment& deployment = backend.deployment();
+    sim::VirtualEventLoop loop;
+    sim::RecordingToolkit toolkit;
+    linux_impl::CurlHttp http;
+    linux_impl::IconvCodec codec;
+    sim::MemoryStore store;
+    sim::ReversingSecrets secrets;
+    TraditionalTable traditional;
+    sim::MemoryRoutingTable routing;
+    sim::MemoryDnsServers dns_servers;
+    sim::MemoryBrowserData browser_data;
+    Application app(Platform{loop, toolkit, HttpServices{http, codec}, store, secrets, deployment,
+                             traditional, routing, dns_servers, browser_data},
+                    u"/nonexistent/");
+    toolkit.on_modal = [](WindowModel& w) {
+        if (auto* login = dynamic_cast<Tfrmlogin*>(&w)) {
+            login->edt_user.user_edit(u"demo");
+            login->edt_pass.user_edit(u"demo123");
+            login->btn_login.click();
+        }
+    };
+    ASSERT_TRUE(app.start());
+    loop.advance(1000);  // first show: digests of the connection
 
-        auto deployment = *load_deployment_file(kDeploymentFile);
-        deployment.discovery_host = host;
-        deployment.discovery_host_fallback = host;
-        deployment.account_host_fallback = host;
-        sim::VirtualEventLoop loop;
-        sim::RecordingToolkit toolkit;
-        linux_impl::CurlHttp http;
-        linux_impl::IconvCodec codec;
-        sim::MemoryStore store;
-        sim::ReversingSecrets secrets;
-        TraditionalTable traditional;
-        sim::MemoryRoutingTable routing;
-        sim::MemoryDnsServers dns_servers;
-        sim::MemoryBrowserData browser_data;
-        Application app(Platform{loop, toolkit, HttpServices{http, codec}, store, secrets,
-                                 deployment, traditional, routing, dns_servers, browser_data},
-                        u"/nonexistent/");
-        toolkit.on_modal = [](WindowModel& w) {
-            if (auto* login = dynamic_cast<Tfrmlogin*>(&w)) {
-                login->edt_user.user_edit(u"demo");
-                login->edt_pass.user_edit(u"demo123");
-                login->btn_login.click();
-            }
-        };
-        ASSERT_TRUE(app.start());
-        loop.advance(1000);  // first show: digests of the connection
+    sim::SimDialup dialup(loop);
+    sim::ServerScript script;
+    script.expected_user = u"line-user";
+    script.expected_password = u"line-pass";
+    dialup.set_script(u"127.0.0.77", script);
+    sim::SimHotkeys hotkeys;
+    sim::SimProcesses processes;
+    sim::SimServices services;
+    Tfrmmain& w = *app.frmmain();
+    w.attach_connection(
+        ConnectionServices{dialup, hotkeys, processes, services, {}, {}, {}, {}, {}});
 
-        sim::SimDialup dialup(loop);
-        sim::ServerScript script;
-        script.expected_user = u"line-user";
-        script.expected_password = u"line-pass";
-        dialup.set_script(u"127.0.0.77", script);
-        sim::SimHotkeys hotkeys;
-        sim::SimProcesses processes;
-        sim::SimServices services;
-        Tfrmmain& w = *app.frmmain();
-        w.attach_connection(
-            ConnectionServices{dialup, hotkeys, processes, services, {}, {}, {}, {}, {}});
+    w.AreaTxt2.user_select(w.AreaTxt2.index_of(u"中转加速"));
+    w.IPAddrTxt.set_item_index(w.IPAddrTxt.index_of(u"handout-line"));
+    ASSERT_EQ(w.IPAddrTxt.value(), u"handout-line");
+    w.btn_conn.click();
+    loop.advance(2000);
+    EXPECT_TRUE(app.connection.vpn_connected) << to_utf8(w.statuslabel.caption());
+    EXPECT_FALSE(app.connection.own_credentials);
+    EXPECT_TRUE(w.statuscheck.enabled());
+    EXPECT_TRUE(w.datecheck.enabled());
+    EXPECT_TRUE(w.rast12.enabled());
+    EXPECT_EQ(dialup.GetConnection().size(), 1u);
 
-        w.AreaTxt2.user_select(w.AreaTxt2.index_of(u"中转加速"));
-        w.IPAddrTxt.set_item_index(w.IPAddrTxt.index_of(u"handout-line"));
-        ASSERT_EQ(w.IPAddrTxt.value(), u"handout-line");
-        w.btn_conn.click();
-        loop.advance(2000);
-        EXPECT_TRUE(app.connection.vpn_connected) << to_utf8(w.statuslabel.caption());
-        EXPECT_FALSE(app.connection.own_credentials);
-        EXPECT_TRUE(w.statuscheck.enabled());
-        EXPECT_TRUE(w.datecheck.enabled());
-        EXPECT_TRUE(w.rast12.enabled());
-        EXPECT_EQ(dialup.GetConnection().size(), 1u);
-
-        w.btn_disconn.click();
-        EXPECT_FALSE(app.connection.vpn_connected);
-        EXPECT_TRUE(w.btn_conn.enabled());
-        EXPECT_FALSE(w.statuscheck.enabled());
-        EXPECT_TRUE(dialup.GetConnection().empty());
-        EXPECT_EQ(dialup.entry_count(), 0u);
-        EXPECT_EQ(dialup.ValidateName(app.connection.entry_name), 0);
-    }
-    std::filesystem::remove_all(dir);
+    w.btn_disconn.click();
+    EXPECT_FALSE(app.connection.vpn_connected);
+    EXPECT_TRUE(w.btn_conn.enabled());
+    EXPECT_FALSE(w.statuscheck.enabled());
+    EXPECT_TRUE(dialup.GetConnection().empty());
+    EXPECT_EQ(dialup.entry_count(), 0u);
+    EXPECT_EQ(dialup.ValidateName(app.connection.entry_name), 0);
 }
 
 }  // namespace
