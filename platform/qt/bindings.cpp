@@ -42,6 +42,29 @@ std::size_t items_fingerprint(const std::vector<text>& items) {
     return h;
 }
 
+// Check boxes and radio buttons alike: the model toggles itself on a click, and the widget is
+// redrawn from it, whatever it thinks it is.
+template <typename Model, typename Widget>
+void bind_checkable(ControlBinder& binder, Model& model, Widget* widget) {
+    QPointer<Widget> w(widget);
+    binder.watch(model, [&model, w] {
+        if (!w) {
+            return;
+        }
+        draw_common(model, w);
+        w->setText(to_qstring(model.caption()));
+        const QSignalBlocker quiet(w);
+        w->setChecked(model.checked());
+    });
+    QObject::connect(widget, &Widget::clicked, widget, [&model, w] {
+        model.click();
+        if (w) {
+            const QSignalBlocker quiet(w);
+            w->setChecked(model.checked());
+        }
+    });
+}
+
 }  // namespace
 
 ControlBinder::~ControlBinder() {
@@ -132,46 +155,13 @@ void ControlBinder::bind(Edit& model, QLineEdit* widget) {
 }
 
 void ControlBinder::bind(CheckBox& model, QCheckBox* widget) {
-    QPointer<QCheckBox> w(widget);
-    watch(model, [&model, w] {
-        if (!w) {
-            return;
-        }
-        draw_common(model, w);
-        w->setText(to_qstring(model.caption()));
-        const QSignalBlocker quiet(w);
-        w->setChecked(model.checked());
-    });
-    // The model toggles itself; the widget is redrawn from it, whatever it thinks it is.
-    QObject::connect(widget, &QCheckBox::clicked, widget, [&model, w] {
-        model.click();
-        if (w) {
-            const QSignalBlocker quiet(w);
-            w->setChecked(model.checked());
-        }
-    });
+    bind_checkable(*this, model, widget);
 }
 
 void ControlBinder::bind(RadioButton& model, QRadioButton* widget) {
     // The model keeps its group exclusive; Qt's own exclusivity would refuse to uncheck.
     widget->setAutoExclusive(false);
-    QPointer<QRadioButton> w(widget);
-    watch(model, [&model, w] {
-        if (!w) {
-            return;
-        }
-        draw_common(model, w);
-        w->setText(to_qstring(model.caption()));
-        const QSignalBlocker quiet(w);
-        w->setChecked(model.checked());
-    });
-    QObject::connect(widget, &QRadioButton::clicked, widget, [&model, w] {
-        model.click();
-        if (w) {
-            const QSignalBlocker quiet(w);
-            w->setChecked(model.checked());
-        }
-    });
+    bind_checkable(*this, model, widget);
 }
 
 void ControlBinder::bind(ComboBox& model, QComboBox* widget) {
