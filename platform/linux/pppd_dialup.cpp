@@ -103,6 +103,11 @@ int PppdDialup::fail(int code, const std::string& detail) {
     return code;
 }
 
+int PppdDialup::bad_server_address() {
+    return fail(ras_error::InvalidParameter,
+                "The server address is neither an IPv4 address nor a host name.");
+}
+
 int PppdDialup::folder_error(int err) {
     const std::string detail =
         "The phonebook folder " + folder_.path() + " cannot be used: " + std::strerror(err) + ".";
@@ -164,15 +169,13 @@ int PppdDialup::PutAllEntryProps(text_view name_text, const RasEntry& entry) {
     }
     const auto options = pppd_peer_options(entry, paths);
     if (!options) {
-        return fail(ras_error::InvalidParameter,
-                    "The server address is neither an IPv4 address nor a host name.");
+        return bad_server_address();
     }
     if (is_l2tp(entry)) {
         const auto config =
             xl2tpd_lac_config(name, entry.LocalPhoneNumber, folder_.path_of(peer_name(name)));
         if (!config) {
-            return fail(ras_error::InvalidParameter,
-                        "The server address is neither an IPv4 address nor a host name.");
+            return bad_server_address();
         }
         if (int e = folder_.write_file(lac_config_name(name), *config); e != 0) {
             return folder_error(e);
@@ -557,13 +560,21 @@ std::optional<InterfaceCounters> PppdDialup::counters_of(const Connection& c) co
     return read_interface_counters(settings_.net_class_dir, c.up.interface);
 }
 
-std::optional<PerfStats> PppdDialup::GetPerfStats(RasHandle handle) {
-    std::lock_guard lock(mutex_);
+const PppdDialup::Connection* PppdDialup::connected(RasHandle handle) const {
     const auto it = connections_.find(handle);
     if (it == connections_.end() || it->second->phase != Connection::Phase::Connected) {
+        return nullptr;
+    }
+    return it->second.get();
+}
+
+std::optional<PerfStats> PppdDialup::GetPerfStats(RasHandle handle) {
+    std::lock_guard lock(mutex_);
+    const Connection* found = connected(handle);
+    if (!found) {
         return std::nullopt;
     }
-    const Connection& c = *it->second;
+    const Connection& c = *found;
     const auto now = counters_of(c);
     if (!now) {
         return std::nullopt;
@@ -586,12 +597,11 @@ void PppdDialup::ResetPerfStats() {
 
 std::optional<IpProjection> PppdDialup::GetProjection(RasHandle handle) {
     std::lock_guard lock(mutex_);
-    const auto it = connections_.find(handle);
-    if (it == connections_.end() || it->second->phase != Connection::Phase::Connected) {
+    const Connection* c = connected(handle);
+    if (!c) {
         return std::nullopt;
     }
-    return IpProjection{from_utf8(it->second->up.local_address),
-                        from_utf8(it->second->up.remote_address)};
+    return IpProjection{from_utf8(c->up.local_address), from_utf8(c->up.remote_address)};
 }
 
 pid_t PppdDialup::process_of(RasHandle handle) {

@@ -68,6 +68,9 @@ private:
     // log and the processes below xl2tpd; 0 while it may still come up.
     int l2tp_pppd_end(const Connection& c);
     std::optional<InterfaceCounters> counters_of(const Connection& c) const;
+    // The connection behind `handle` while it is up; null otherwise. The caller holds mutex_.
+    const Connection* connected(RasHandle handle) const;
+    int bad_server_address();
 
     EventLoop& loop_;
     PppdSettings settings_;
