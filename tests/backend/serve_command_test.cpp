@@ -2,49 +2,24 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-extern char** environ;
+#include "shared/spawned_program.h"
 
 namespace qor::backend::test {
 namespace {
 
+using qor::test::wait_for_exit;
+
 const std::string kProgram = QOR_BINARY_DIR "/backend/qor-backend";
 
+// Runs the program with its standard output alone going to `output`, afresh.
 pid_t spawn(std::vector<std::string> args, const std::string& output) {
-    args.insert(args.begin(), kProgram);
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// Exit status, or -1 when the process has not ended within `limit`.
-int wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
+    return qor::test::spawn_program(kProgram, std::move(args), {output});
 }
 
 std::string read_file(const std::filesystem::path& p) {

@@ -1,8 +1,6 @@
 #include "backend_fixture.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +10,7 @@
 #include <iterator>
 #include <thread>
 
-extern char** environ;
+#include "shared/spawned_program.h"
 
 namespace qor::test {
 
@@ -26,37 +24,9 @@ std::string read_whole(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Starts the program with stdout and stderr going to `log`; -1 when it cannot start.
-pid_t spawn_program(std::vector<std::string> args, const std::filesystem::path& log) {
-    args.insert(args.begin(), kProgram);
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// Exit status of `pid` once it has ended, -1 while it still runs after `limit`.
-int wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (std::chrono::steady_clock::now() >= end) {
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+// Runs the program with stdout and stderr going to `log`; -1 when it cannot start.
+pid_t spawn_backend(std::vector<std::string> args, const std::filesystem::path& log) {
+    return spawn_program(kProgram, std::move(args), {log, /*append=*/true, /*with_stderr=*/true});
 }
 
 std::filesystem::path fresh_folder() {
@@ -89,7 +59,7 @@ std::string BackendProcess::host() const {
 int BackendProcess::admin(std::vector<std::string> args) const {
     args.push_back("--db");
     args.push_back(database_);
-    const pid_t pid = spawn_program(std::move(args), folder_ / "admin.log");
+    const pid_t pid = spawn_backend(std::move(args), folder_ / "admin.log");
     return pid < 0 ? -1 : wait_for_exit(pid, std::chrono::seconds(30));
 }
 
@@ -99,7 +69,7 @@ void BackendProcess::start(int start_limit_ms) {
         return;
     }
     const auto port_file = folder_ / "port";
-    pid_ = spawn_program({"serve", "--db", database_, "--listen", "127.0.0.1:0", "--deployment",
+    pid_ = spawn_backend({"serve", "--db", database_, "--listen", "127.0.0.1:0", "--deployment",
                           kBaseDeployment, "--port-file", port_file.string(), "--threads", "4"},
                          folder_ / "serve.log");
     if (pid_ < 0) {
