@@ -26,11 +26,11 @@ struct DigestConstants {
 
 struct Deployment {
     // Back-end hosts as "host" or "host:port".
-    text discovery_host;           // primary discovery server
-    text discovery_host_fallback;  // fallback discovery server
-    text account_host_fallback;    // fallback account server (login)
+    text discovery_host;                 // primary discovery server
+    text discovery_host_fallback;        // fallback discovery server
+    text account_host_fallback;          // fallback account server (login)
     text account_windows_host_fallback;  // fallback account server of the account windows (:8000)
-    text banner_host;              // login banner server
+    text banner_host;                    // login banner server
     // Web pages of the menus.
     text page_card_shop, page_customer_service, page_self_service, page_help, page_download,
         page_homepage;

@@ -150,7 +150,9 @@ std::size_t pos(text_view needle, text_view s) {
     return p == text_view::npos ? 0 : p + 1;
 }
 
-text to_text(long long value) { return from_latin1(std::to_string(value)); }
+text to_text(long long value) {
+    return from_latin1(std::to_string(value));
+}
 
 std::optional<long long> to_int(text_view s) {
     std::size_t i = 0;
@@ -182,10 +184,16 @@ std::optional<long long> to_int(text_view s) {
     return negative ? -v : v;
 }
 
-long long to_int_or(text_view s, long long fallback) { return to_int(s).value_or(fallback); }
+long long to_int_or(text_view s, long long fallback) {
+    return to_int(s).value_or(fallback);
+}
 
-static char16_t lower_char(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + 32 : c; }
-static char16_t upper_char(char16_t c) { return (c >= u'a' && c <= u'z') ? c - 32 : c; }
+static char16_t lower_char(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? c + 32 : c;
+}
+static char16_t upper_char(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? c - 32 : c;
+}
 
 text ascii_lower(text_view s) {
     text out(s);
