@@ -25,5 +25,5 @@ for suite in scripts/e2e/*.sh; do
     failed=$((failed + 1))
   fi
 done
-echo "end-to-end suites: ${passed} passed, ${failed} failed"
+echo "e2e: ${passed} passed, ${failed} failed"
 [ "$failed" -eq 0 ]
