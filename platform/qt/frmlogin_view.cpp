@@ -1,4 +1,5 @@
 #include "platform/qt/frmlogin_view.h"
+#include "platform/qt/place_widget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,17 +14,6 @@
 #include "platform/qt/app_icon.h"
 
 namespace qor::qt {
-namespace {
-
-template <class W>
-W* place(QWidget* parent, const char* name, int x, int y, int w, int h) {
-    auto* widget = new W(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-}  // namespace
 
 FrmloginView::FrmloginView(Tfrmlogin& model, PageLoader* pages)
     : WindowView(model), window_(model) {

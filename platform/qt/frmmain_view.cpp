@@ -1,4 +1,5 @@
 #include "platform/qt/frmmain_view.h"
+#include "platform/qt/place_widget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,17 +17,6 @@
 #include "platform/qt/qt_toolkit.h"
 
 namespace qor::qt {
-namespace {
-
-template <class W>
-W* place(QWidget* parent, const char* name, int x, int y, int w, int h) {
-    auto* widget = new W(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-}  // namespace
 
 FrmmainView::FrmmainView(Tfrmmain& model, QtToolkit& toolkit, PageLoader* pages,
                          const QString& notice)
