@@ -7,15 +7,15 @@
 #include <functional>
 #include <memory>
 
-#include "app/languages.h"
-#include "app/settings_record.h"
+#include "ui/languages.h"
+#include "ui/settings_record.h"
 #include "connection/connection_record.h"
 #include "hostnet/dns_state.h"
 #include "hostnet/route_list.h"
 #include "hostnet/route_sets.h"
 #include "platform/toolkit.h"
-#include "service/request_helper.h"
-#include "service/session.h"
+#include "wire/request_helper.h"
+#include "ui/session.h"
 
 namespace qor {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The update notice: offers the newer release's download; made for one showing.
 
-#include "app/controls.h"
-#include "app/languages.h"
+#include "ui/controls.h"
+#include "ui/languages.h"
 
 namespace qor {
 

@@ -11,11 +11,11 @@
 #include "platform/secrets.h"
 #include "platform/settings_store.h"
 #include "platform/toolkit.h"
-#include "service/deployment.h"
-#include "service/digests.h"
-#include "service/discovery.h"
-#include "service/page_language.h"
-#include "service/request_helper.h"
+#include "wire/deployment.h"
+#include "wire/digests.h"
+#include "wire/discovery.h"
+#include "wire/page_language.h"
+#include "wire/request_helper.h"
 
 namespace qor {
 

@@ -2,7 +2,7 @@
 // The login window: credentials, language, discovery, version gate, account check and the first
 // download of the line list. Run modally inside the main window's creation.
 
-#include "app/controls.h"
+#include "ui/controls.h"
 
 namespace qor {
 

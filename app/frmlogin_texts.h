@@ -1,7 +1,7 @@
 #pragma once
 // Texts of the login window: its messages and the captions the language step sets.
 
-#include "app/languages.h"
+#include "ui/languages.h"
 
 namespace qor::frmlogin_texts {
 

@@ -15,7 +15,7 @@
 #include "hostnet/routing_mode_handlers.h"
 #include "platform/settings_store.h"
 #include "platform/toolkit.h"
-#include "service/digests.h"
+#include "wire/digests.h"
 
 namespace qor {
 

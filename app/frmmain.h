@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/controls.h"
+#include "ui/controls.h"
 #include "catalogue/line_tree.h"
 #include "catalogue/side_bar.h"
 #include "platform/event_loop.h"

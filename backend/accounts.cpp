@@ -1,7 +1,7 @@
 #include "backend/accounts.h"
 
 #include "backend/password_hash.h"
-#include "service/digests.h"
+#include "wire/digests.h"
 #include "util/text.h"
 
 namespace qor::backend {

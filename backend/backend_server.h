@@ -10,7 +10,7 @@
 #include "backend/db_pool.h"
 #include "backend/page_context.h"
 #include "platform/linux/iconv_codec.h"
-#include "service/deployment.h"
+#include "wire/deployment.h"
 
 namespace qor::backend {
 

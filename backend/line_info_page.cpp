@@ -4,8 +4,8 @@
 #include "backend/accounts.h"
 #include "backend/catalogue.h"
 #include "backend/pages.h"
-#include "service/digests.h"
-#include "service/transforms.h"
+#include "wire/digests.h"
+#include "wire/transforms.h"
 #include "util/text.h"
 
 namespace qor::backend {

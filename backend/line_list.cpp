@@ -1,7 +1,7 @@
 #include "backend/line_list.h"
 
 #include "backend/settings.h"
-#include "service/transforms.h"
+#include "wire/transforms.h"
 #include "util/text.h"
 
 namespace qor::backend {

@@ -13,7 +13,7 @@
 #include "backend/catalogue.h"
 #include "backend/language.h"
 #include "platform/text_codec.h"
-#include "service/deployment.h"
+#include "wire/deployment.h"
 
 namespace qor::backend {
 

@@ -13,7 +13,7 @@
 #include "backend/db_pool.h"
 #include "backend/line_list.h"
 #include "platform/text_codec.h"
-#include "service/deployment.h"
+#include "wire/deployment.h"
 
 namespace qor::backend {
 

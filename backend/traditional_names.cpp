@@ -1,6 +1,6 @@
 #include "backend/traditional_names.h"
 
-#include "service/transforms.h"
+#include "wire/transforms.h"
 
 namespace qor::backend {
 

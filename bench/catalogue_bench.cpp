@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
-#include "catalogue/ini_document.h"
+#include "wire/ini_document.h"
 #include "catalogue/line_catalogue.h"
 #include "catalogue/line_tree.h"
-#include "service/deployment.h"
-#include "service/transforms.h"
+#include "wire/deployment.h"
+#include "wire/transforms.h"
 
 #ifdef QOR_HAVE_INIH
 #include <ini.h>

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "service/request_helper.h"
+#include "wire/request_helper.h"
 
 namespace {
 

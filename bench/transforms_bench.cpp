@@ -8,8 +8,8 @@
 #include <sstream>
 #include <vector>
 
-#include "service/deployment.h"
-#include "service/transforms.h"
+#include "wire/deployment.h"
+#include "wire/transforms.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/controls.h"
+#include "ui/controls.h"
 #include "catalogue/line_tree.h"
 #include "catalogue/side_bar.h"
 

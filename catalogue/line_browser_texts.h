@@ -1,7 +1,7 @@
 #pragma once
 // Texts of the line browser and the line list refresh.
 
-#include "app/languages.h"
+#include "ui/languages.h"
 
 namespace qor::line_browser_texts {
 

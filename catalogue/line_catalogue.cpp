@@ -1,8 +1,8 @@
 #include "catalogue/line_catalogue.h"
 
-#include "app/languages.h"
-#include "service/request_helper.h"
-#include "service/transforms.h"
+#include "ui/languages.h"
+#include "wire/request_helper.h"
+#include "wire/transforms.h"
 
 namespace qor {
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <optional>
 
-#include "catalogue/ini_document.h"
+#include "wire/ini_document.h"
 #include "catalogue/line_record.h"
-#include "service/deployment.h"
+#include "wire/deployment.h"
 
 namespace qor {
 

@@ -4,7 +4,7 @@
 #include "catalogue/line_browser.h"
 #include "catalogue/line_browser_texts.h"
 #include "platform/event_loop.h"
-#include "service/page_language.h"
+#include "wire/page_language.h"
 
 namespace qor {
 

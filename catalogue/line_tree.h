@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/controls.h"
+#include "ui/controls.h"
 #include "catalogue/line_record.h"
 #include "connection/connection_record.h"
 

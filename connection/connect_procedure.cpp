@@ -9,8 +9,8 @@
 #include "connection/dial_credentials.h"
 #include "connection/entry_naming.h"
 #include "platform/event_loop.h"
-#include "service/digests.h"
-#include "service/transforms.h"
+#include "wire/digests.h"
+#include "wire/transforms.h"
 
 namespace qor {
 

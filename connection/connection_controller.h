@@ -7,7 +7,7 @@
 
 #include "hostnet/l2tp_preparation.h"
 #include "platform/hotkey.h"
-#include "platform/ras_components.h"
+#include "connection/ras_components.h"
 
 namespace qor {
 

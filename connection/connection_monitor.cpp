@@ -10,7 +10,7 @@
 #include "connection/entry_naming.h"
 #include "connection/status_texts.h"
 #include "platform/event_loop.h"
-#include "util/wait_pumping.h"
+#include "platform/wait_pumping.h"
 
 namespace qor {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Texts of the connect, monitoring, disconnect and line-change steps.
 
-#include "app/languages.h"
+#include "ui/languages.h"
 
 namespace qor::connection_texts {
 

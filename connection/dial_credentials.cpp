@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "service/transforms.h"
+#include "wire/transforms.h"
 
 namespace qor {
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "service/deployment.h"
-#include "service/request_helper.h"
+#include "wire/deployment.h"
+#include "wire/request_helper.h"
 #include "util/text.h"
 
 namespace qor {

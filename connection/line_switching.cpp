@@ -6,7 +6,7 @@
 #include "app/frmmain.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_texts.h"
-#include "util/wait_pumping.h"
+#include "platform/wait_pumping.h"
 
 namespace qor {
 

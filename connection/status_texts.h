@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/languages.h"
+#include "ui/languages.h"
 
 namespace qor {
 

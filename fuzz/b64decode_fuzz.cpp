@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.h"
-#include "service/transforms.h"
+#include "wire/transforms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const qor::text input = qor::fuzz::utf16_units(data, size);

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "service/deployment.h"
-#include "service/transforms.h"
+#include "wire/deployment.h"
+#include "wire/transforms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;

@@ -1,8 +1,8 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.h"
-#include "service/deployment.h"
-#include "service/transforms.h"
+#include "wire/deployment.h"
+#include "wire/transforms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto& params = qor::default_deployment().scramble;

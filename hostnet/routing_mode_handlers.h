@@ -2,7 +2,7 @@
 // The main window's handlers for the routing mode controls: the mode selector `routetype`, the
 // route-set list `com_game` and the three maintenance buttons. The window forwards its events here.
 
-#include "app/controls.h"
+#include "ui/controls.h"
 #include "hostnet/route_manager.h"
 #include "platform/routing_table.h"
 #include "platform/toolkit.h"

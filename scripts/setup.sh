@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps imagemagick fonts-noto-cjk
   iproute2 iputils-ping procps psmisc
   ppp pptp-linux xl2tpd
-  wrk curl nginx-light
+  wrk curl nginx-light ccache
 )
 
 missing=()

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/event_loop.h"
-#include "platform/timer_queue.h"
+#include "platform/support/timer_queue.h"
 
 namespace qor::linux_impl {
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "service/transforms.h"
+#include "wire/transforms.h"
 
 namespace qor::linux_impl {
 

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <map>
 
-#include "platform/atom_table.h"
+#include "platform/support/atom_table.h"
 #include "platform/hotkey.h"
 
 namespace qor::qt {

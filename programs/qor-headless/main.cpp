@@ -10,7 +10,7 @@
 #include "connect_command.h"
 #include "dial_options.h"
 #include "dial_session.h"
-#include "platform/linux/make_dialup.h"
+#include "programs/common/make_dialup.h"
 #include "platform/linux/realtime_event_loop.h"
 
 namespace {

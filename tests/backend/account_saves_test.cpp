@@ -4,7 +4,7 @@
 
 #include "backend/settings.h"
 #include "backend_fixture.h"
-#include "service/digests.h"
+#include "wire/digests.h"
 
 namespace qor::backend::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "backend/language.h"
 #include "backend/schema.h"
 #include "platform/linux/iconv_codec.h"
-#include "service/deployment.h"
+#include "wire/deployment.h"
 #include "util/text.h"
 
 namespace qor::backend::test {

@@ -1,7 +1,7 @@
 // Line information: the three answers, read back with the client's own unscramblers.
 #include "backend_fixture.h"
-#include "service/digests.h"
-#include "service/transforms.h"
+#include "wire/digests.h"
+#include "wire/transforms.h"
 
 namespace qor::backend::test {
 namespace {

@@ -5,8 +5,8 @@
 #include "backend/catalogue.h"
 #include "backend/settings.h"
 #include "backend_fixture.h"
-#include "service/digests.h"
-#include "service/transforms.h"
+#include "wire/digests.h"
+#include "wire/transforms.h"
 
 namespace qor::backend::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "service/transforms.h"
+#include "wire/transforms.h"
 
 namespace qor {
 namespace {

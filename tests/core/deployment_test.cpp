@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "service/deployment.h"
+#include "wire/deployment.h"
 
 namespace qor {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/digests.h"
+#include "wire/digests.h"
 
 namespace qor {
 namespace {

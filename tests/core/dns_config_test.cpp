@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "hostnet/address_text.h"
-#include "platform/sim/memory_dns_servers.h"
-#include "platform/sim/memory_routing_table.h"
+#include "sim/memory_dns_servers.h"
+#include "sim/memory_routing_table.h"
 
 namespace qor {
 namespace {

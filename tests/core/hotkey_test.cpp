@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/sim/sim_hotkey.h"
+#include "sim/sim_hotkey.h"
 
 namespace qor {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "catalogue/ini_document.h"
+#include "wire/ini_document.h"
 
 namespace qor {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "hostnet/service_manager.h"
-#include "platform/sim/memory_store.h"
-#include "platform/sim/sim_processes.h"
-#include "platform/sim/virtual_event_loop.h"
+#include "sim/memory_store.h"
+#include "sim/sim_processes.h"
+#include "sim/virtual_event_loop.h"
 
 namespace qor {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/ini_document.h"
+#include "wire/ini_document.h"
 
 namespace qor {
 namespace {

@@ -14,13 +14,13 @@
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
 #include "platform/secrets.h"
-#include "platform/sim/memory_browser_data.h"
-#include "platform/sim/memory_dns_servers.h"
-#include "platform/sim/memory_routing_table.h"
-#include "platform/sim/memory_store.h"
-#include "platform/sim/recording_toolkit.h"
-#include "platform/sim/virtual_event_loop.h"
-#include "service/transforms.h"
+#include "sim/memory_browser_data.h"
+#include "sim/memory_dns_servers.h"
+#include "sim/memory_routing_table.h"
+#include "sim/memory_store.h"
+#include "sim/recording_toolkit.h"
+#include "sim/virtual_event_loop.h"
+#include "wire/transforms.h"
 
 namespace qor::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/sim/memory_store.h"
-#include "service/request_helper.h"
+#include "sim/memory_store.h"
+#include "wire/request_helper.h"
 
 namespace qor {
 namespace {

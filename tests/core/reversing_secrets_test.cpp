@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/sim/reversing_secrets.h"
+#include "sim/reversing_secrets.h"
 
 namespace qor {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hostnet/address_text.h"
-#include "platform/sim/memory_routing_table.h"
+#include "sim/memory_routing_table.h"
 
 namespace qor {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sim/memory_routing_table.h"
+#include "sim/memory_routing_table.h"
 #include "shared/routing_contract.h"
 
 namespace qor::contract {

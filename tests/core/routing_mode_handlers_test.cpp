@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "hostnet/address_text.h"
-#include "platform/sim/memory_routing_table.h"
-#include "platform/sim/recording_toolkit.h"
+#include "sim/memory_routing_table.h"
+#include "sim/recording_toolkit.h"
 
 namespace qor {
 namespace {

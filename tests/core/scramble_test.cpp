@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "service/deployment.h"
-#include "service/transforms.h"
+#include "wire/deployment.h"
+#include "wire/transforms.h"
 
 namespace qor {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/sim/sim_dialup.h"
+#include "sim/sim_dialup.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/ras_components.h"
-#include "platform/sim/virtual_event_loop.h"
+#include "connection/ras_components.h"
+#include "sim/virtual_event_loop.h"
 
 namespace qor::sim {
 namespace {

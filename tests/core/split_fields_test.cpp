@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/request_helper.h"
+#include "wire/request_helper.h"
 
 namespace qor {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "service/transforms.h"
+#include "wire/transforms.h"
 
 namespace qor {
 namespace {

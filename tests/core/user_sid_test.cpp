@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/transforms.h"
+#include "wire/transforms.h"
 
 namespace qor {
 namespace {

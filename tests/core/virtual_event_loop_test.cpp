@@ -1,11 +1,11 @@
-#include "platform/sim/virtual_event_loop.h"
+#include "sim/virtual_event_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "util/wait_pumping.h"
+#include "platform/wait_pumping.h"
 
 namespace qor {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "service/deployment.h"
+#include "wire/deployment.h"
 
 namespace qor::test {
 

@@ -9,7 +9,7 @@
 
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv_codec.h"
-#include "service/request_helper.h"
+#include "wire/request_helper.h"
 
 namespace qor {
 namespace {

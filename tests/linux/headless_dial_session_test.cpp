@@ -7,9 +7,9 @@
 
 #include "dial_options.h"
 #include "dial_session.h"
-#include "platform/sim/sim_dial_scenario.h"
-#include "platform/sim/sim_dialup.h"
-#include "platform/sim/virtual_event_loop.h"
+#include "sim/sim_dial_scenario.h"
+#include "sim/sim_dialup.h"
+#include "sim/virtual_event_loop.h"
 
 // The headless driver's session on the virtual clock against the simulated service: what it
 // prints and how it ends for each way a dial can go. Real dials run in the QEMU end-to-end test.

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "service/digests.h"
+#include "wire/digests.h"
 
 namespace qor {
 namespace {

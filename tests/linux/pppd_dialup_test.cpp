@@ -1,4 +1,4 @@
-#include "platform/linux/pppd_dialup.h"
+#include "platform/linux/pppd/pppd_dialup.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -11,11 +11,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/linux/make_dialup.h"
+#include "programs/common/make_dialup.h"
 #include "platform/linux/process_group.h"
-#include "platform/ras_components.h"
-#include "platform/sim/sim_dialup.h"
-#include "platform/sim/virtual_event_loop.h"
+#include "connection/ras_components.h"
+#include "sim/sim_dialup.h"
+#include "sim/virtual_event_loop.h"
 
 namespace qor::linux_impl {
 namespace {

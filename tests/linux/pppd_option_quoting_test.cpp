@@ -1,8 +1,8 @@
-#include "platform/linux/pppd_option_quoting.h"
+#include "platform/linux/pppd/pppd_option_quoting.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/pppd_peer_file.h"
+#include "platform/linux/pppd/pppd_peer_file.h"
 #include "pppd_words.h"
 
 namespace qor::linux_impl {

@@ -1,4 +1,4 @@
-#include "platform/linux/pppd_peer_file.h"
+#include "platform/linux/pppd/pppd_peer_file.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "util/wait_pumping.h"
+#include "platform/wait_pumping.h"
 
 // These run on the real clock, so they only check order and lower bounds (a timer never fires
 // early, a wait never ends before its time); upper bounds are generous enough for a busy machine.

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/linux/sqlite_store.h"
-#include "platform/sim/memory_store.h"
+#include "sim/memory_store.h"
 #include "temp_folder.h"
 
 namespace qor {

@@ -1,4 +1,4 @@
-#include "platform/qt/bindings.h"
+#include "gui/bindings.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "qt_test_environment.h"
-#include "util/wait_pumping.h"
+#include "platform/wait_pumping.h"
 
 namespace qor::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_toolkit.h"
+#include "gui/qt_toolkit.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "app/frmmain.h"
 #include "connection/connection_controller.h"
 #include "platform/qt/x11_hotkey.h"
-#include "platform/sim/sim_dialup.h"
-#include "platform/sim/sim_processes.h"
+#include "sim/sim_dialup.h"
+#include "sim/sim_processes.h"
 #include "view_test_app.h"
 
 int main(int argc, char** argv) {

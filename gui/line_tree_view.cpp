@@ -1,0 +1,72 @@
+#include "gui/line_tree_view.h"
+
+#include <QHeaderView>
+#include <QMenu>
+
+namespace qor::qt {
+
+LineTreeView::LineTreeView(Tfrmmain& window, QMenu* popup_menu, QWidget* parent)
+    : QTreeView(parent), window_(window), model_(window.vt1), popup_menu_(popup_menu) {
+    setObjectName("vt1");
+    setModel(&model_);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    // The focused line is painted by the tree's own cell colours, not by a selection.
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    header()->setSortIndicatorShown(true);
+    header()->setStretchLastSection(false);
+    header()->setFixedHeight(LineTree::kHeaderHeight);
+    for (std::size_t i = 0; i < window.vt1.columns.size(); ++i) {
+        setColumnWidth(static_cast<int>(i), window.vt1.columns[i].width);
+    }
+
+    connect(header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { window_.vt1HeaderClick(column); });
+    connect(this, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        focus_row(index.row());
+        window_.vt1Click();
+    });
+    connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        focus_row(index.row());
+        window_.vt1DblClick();
+    });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (popup_menu_) {
+            popup_menu_->popup(viewport()->mapToGlobal(at));
+        }
+    });
+}
+
+void LineTreeView::focus_row(int row) {
+    if (const auto id = model_.node_at(row)) {
+        window_.vt1.set_focused(id);
+    }
+}
+
+void LineTreeView::redraw() {
+    model_.reload();
+    header()->setSortIndicator(window_.vt1.sort_column(),
+                               window_.vt1.sort_direction() == SortDirection::Ascending
+                                   ? Qt::AscendingOrder
+                                   : Qt::DescendingOrder);
+    // Follow the focus when it moves, not on every redraw: a speed test must not scroll the list
+    // away from where the user is reading.
+    const auto* focused = window_.vt1.focused();
+    const auto focused_id = focused ? focused->id : 0;
+    if (focused && focused_id != shown_focus_) {
+        const auto& nodes = window_.vt1.nodes();
+        for (std::size_t row = 0; row < nodes.size(); ++row) {
+            if (nodes[row].get() == focused) {
+                scrollTo(model_.index(static_cast<int>(row), 0));
+                break;
+            }
+        }
+    }
+    shown_focus_ = focused_id;
+}
+
+}  // namespace qor::qt

@@ -1,0 +1,244 @@
+#include "gui/qt_toolkit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+#include <iostream>
+
+#include "gui/app_icon.h"
+#include "gui/bindings.h"
+
+namespace qor::qt {
+namespace {
+
+QMessageBox::Icon box_icon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons box_buttons(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case MessageButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case MessageButtons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case MessageButtons::Ok:
+            break;
+    }
+    return QMessageBox::Ok;
+}
+
+MessageAnswer answer_of(int button, MessageButtons buttons) {
+    switch (button) {
+        case QMessageBox::Yes:
+            return MessageAnswer::Yes;
+        case QMessageBox::No:
+            return MessageAnswer::No;
+        case QMessageBox::Ok:
+            return MessageAnswer::Ok;
+        default:
+            // Escape or the title bar's close: the box's "no" answer.
+            return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Cancel;
+    }
+}
+
+QSystemTrayIcon::MessageIcon balloon_icon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Warning:
+            return QSystemTrayIcon::Warning;
+        case MessageIcon::Error:
+            return QSystemTrayIcon::Critical;
+        case MessageIcon::None:
+            return QSystemTrayIcon::NoIcon;
+        default:
+            return QSystemTrayIcon::Information;
+    }
+}
+
+// Turns the minimise of the main window into a hide to the tray.
+class MinimizeWatcher : public QObject {
+public:
+    explicit MinimizeWatcher(QtToolkit& toolkit) : toolkit_(toolkit) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            auto* window = qobject_cast<QWidget*>(watched);
+            if (window && window->isMinimized() && toolkit_.tray_visible() &&
+                QSystemTrayIcon::isSystemTrayAvailable()) {
+                // Hiding from inside the state change confuses some window managers.
+                QMetaObject::invokeMethod(window, &QWidget::hide, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    QtToolkit& toolkit_;
+};
+
+}  // namespace
+
+void QtToolkit::set_main_window(QWidget* window) {
+    if (main_window_ && minimize_watcher_) {
+        main_window_->removeEventFilter(minimize_watcher_.get());
+    }
+    main_window_ = window;
+    if (!minimize_watcher_) {
+        minimize_watcher_ = std::make_unique<MinimizeWatcher>(*this);
+    }
+    if (window) {
+        window->installEventFilter(minimize_watcher_.get());
+    }
+}
+
+QtToolkit::QtToolkit(ViewRegistry& views) : views_(views) {
+    on_tray_click = [this] { restore_from_tray(); };
+}
+
+QtToolkit::~QtToolkit() = default;
+
+MessageAnswer QtToolkit::message_box(const text& message, const text& caption,
+                                     MessageButtons buttons, MessageIcon icon) {
+    QMessageBox box(box_icon(icon), to_qstring(caption), to_qstring(message), box_buttons(buttons),
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    return answer_of(box.exec(), buttons);
+}
+
+void QtToolkit::show_modal(WindowModel& window) {
+    auto view = views_.create(window);
+    if (!view) {
+        std::cerr << "qorclient: no view for a window that was to be shown\n";
+        window.set_modal_result(ModalResult::Cancel);
+        return;
+    }
+    view->setWindowModality(Qt::ApplicationModal);
+    window.set_modal_result(ModalResult::None);
+    window.set_visible(true);
+    // Handlers end the run by setting the modal result or hiding the window; neither needs to
+    // tell anyone, so the state is looked at after every batch of events.
+    while (window.modal_result() == ModalResult::None && window.visible() &&
+           !QCoreApplication::closingDown()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!view->isVisible() && window.modal_result() == ModalResult::None) {
+            // Closed behind the model's back (the desktop closed it): count it as a cancel.
+            window.set_modal_result(ModalResult::Cancel);
+        }
+    }
+    view.reset();
+    window.set_visible(false);
+}
+
+void QtToolkit::show(WindowModel& window) {
+    auto& slot = shown_[&window];
+    if (!slot) {
+        slot = views_.create(window);
+    }
+    window.set_visible(true);
+    if (slot) {
+        slot->show();
+        slot->raise();
+    }
+}
+
+bool QtToolkit::tray_usable() const {
+    return tray_ && tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtToolkit::tray_set_enabled(bool enabled) {
+    if (!tray_) {
+        tray_ = std::make_unique<QSystemTrayIcon>(app_icon());
+        QObject::connect(tray_.get(), &QSystemTrayIcon::activated,
+                         [this](QSystemTrayIcon::ActivationReason reason) {
+                             if (reason == QSystemTrayIcon::Trigger && on_tray_click) {
+                                 on_tray_click();
+                             }
+                         });
+        if (tray_menu_) {
+            tray_->setContextMenu(tray_menu_);
+        }
+    }
+    tray_->setVisible(enabled);
+}
+
+void QtToolkit::tray_set_hint(const text& hint) {
+    if (tray_) {
+        tray_->setToolTip(to_qstring(hint));
+    }
+}
+
+void QtToolkit::tray_balloon(const text& title, const text& message, MessageIcon icon,
+                             int timeout_ms) {
+    if (!tray_ || !tray_->isVisible()) {
+        return;
+    }
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_->showMessage(to_qstring(title), to_qstring(message), balloon_icon(icon), timeout_ms);
+        return;
+    }
+    // Without a notification area the notice (an expiry warning, a dropped line) must not be
+    // lost: a small window that does not block and goes away on its own takes its place.
+    auto* notice = new QMessageBox(box_icon(icon), to_qstring(title), to_qstring(message),
+                                   QMessageBox::Ok, main_window_);
+    notice->setObjectName("balloon");
+    notice->setWindowModality(Qt::NonModal);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->show();
+    QTimer::singleShot(timeout_ms, notice, &QWidget::close);
+}
+
+void QtToolkit::set_tray_menu(QMenu* menu) {
+    tray_menu_ = menu;
+    if (tray_) {
+        tray_->setContextMenu(menu);
+    }
+}
+
+void QtToolkit::minimize_to_tray() {
+    if (!main_window_) {
+        return;
+    }
+    // Without a notification area a hidden window could never come back: keep it on the task
+    // bar instead.
+    if (tray_usable()) {
+        main_window_->hide();
+    } else {
+        main_window_->showMinimized();
+    }
+}
+
+void QtToolkit::restore_from_tray() {
+    if (!main_window_ || (tray_menu_ && tray_menu_->isVisible())) {
+        return;
+    }
+    main_window_->showNormal();
+    main_window_->raise();
+    main_window_->activateWindow();
+}
+
+void QtToolkit::open_url(const text& url) {
+    QDesktopServices::openUrl(QUrl(to_qstring(url), QUrl::StrictMode));
+}
+
+void QtToolkit::set_clipboard_text(const text& value) {
+    QGuiApplication::clipboard()->setText(to_qstring(value));
+}
+
+}  // namespace qor::qt

@@ -1,0 +1,88 @@
+#pragma once
+// The dial-up service over pppd: phonebook entries are peer option files in a private folder,
+// PPTP dials through pptp-linux as pppd's pty, L2TP through an xl2tpd LAC. A watcher thread
+// follows each pppd to its ip-up notification or its exit status and posts the resulting
+// states to the window thread.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/dialup.h"
+#include "platform/event_loop.h"
+#include "platform/linux/pppd/ppp_interface_stats.h"
+#include "platform/linux/pppd/pppd_settings.h"
+#include "platform/linux/private_folder.h"
+
+namespace qor::linux_impl {
+
+class PppdDialup : public Dialup {
+public:
+    // Removes what a previous run that was killed left in the phonebook folder (entries,
+    // secrets, and the pppd or xl2tpd it had started).
+    PppdDialup(EventLoop& loop, PppdSettings settings);
+    ~PppdDialup() override;
+
+    int PutAllEntryProps(text_view name, const RasEntry& entry) override;
+    int PutDialProps(text_view name, text_view user, text_view password) override;
+    int GetDialParams(text_view entry, DialParams& out) override;
+    int ConnectEx(const DialParams& params, RasHandle& handle, DialNotify notify) override;
+    ConnectStatus CurrentStatusEx(RasHandle handle) override;
+    int DisconnectEx(RasHandle handle, int wait_ms, bool events) override;
+    int ValidateName(text_view name) override;
+    std::vector<ActiveConnection> GetConnection() override;
+    int DeletePhonebook(text_view name) override;
+    text error_text(int code) override;
+    std::optional<PerfStats> GetPerfStats(RasHandle handle) override;
+    void ResetPerfStats() override;
+    std::optional<IpProjection> GetProjection(RasHandle handle) override;
+
+    // The process group leader of a dial (pppd, or xl2tpd for L2TP); -1 when unknown.
+    pid_t process_of(RasHandle handle);
+
+private:
+    struct Entry {
+        RasEntry props;
+        text user;
+        text password;
+    };
+    struct Connection;
+    using Clock = std::chrono::steady_clock;
+
+    int fail(int code, const std::string& detail);
+    int folder_error(int err);
+    void remove_leftovers();
+    void remove_entry_files(const std::string& name);
+    void remove_connection_files(const std::string& name);
+    void watch();
+    void step(Connection& c, std::vector<std::function<void()>>& deliveries);
+    void finish(Connection& c, int error, std::vector<std::function<void()>>& deliveries);
+    void queue(const Connection& c, DialNotification note,
+               std::vector<std::function<void()>>& deliveries);
+    // The code for an L2TP dial whose pppd (started by xl2tpd) has failed, read from pppd's
+    // log and the processes below xl2tpd; 0 while it may still come up.
+    int l2tp_pppd_end(const Connection& c);
+    std::optional<InterfaceCounters> counters_of(const Connection& c) const;
+    // The connection behind `handle` while it is up; null otherwise. The caller holds mutex_.
+    const Connection* connected(RasHandle handle) const;
+    int bad_server_address();
+
+    EventLoop& loop_;
+    PppdSettings settings_;
+    PrivateFolder folder_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::map<std::string, Entry> entries_;
+    std::map<RasHandle, std::unique_ptr<Connection>> connections_;
+    std::map<int, text> details_;
+    RasHandle next_handle_ = 1;
+    std::thread watcher_;
+};
+
+}  // namespace qor::linux_impl

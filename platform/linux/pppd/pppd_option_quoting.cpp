@@ -1,0 +1,132 @@
+#include "platform/linux/pppd/pppd_option_quoting.h"
+
+#include <cctype>
+
+namespace qor::linux_impl {
+
+std::optional<std::string> quote_pppd_word(text_view value) {
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    for (char16_t c : value) {
+        if (c < 0x20 || c == 0x7f) {
+            return std::nullopt;
+        }
+    }
+    const std::string utf8 = to_utf8(value);
+    if (utf8.size() > kMaxPppdValue) {
+        return std::nullopt;
+    }
+    std::string word = "\"";
+    for (char c : utf8) {
+        // Inside double quotes pppd still treats backslash as an escape; everything else,
+        // white space, '#' and the other quote included, is taken literally.
+        if (c == '\\' || c == '"') {
+            word += '\\';
+        }
+        word += c;
+    }
+    word += '"';
+    return word;
+}
+
+namespace {
+bool is_ipv4(std::string_view s) {
+    int parts = 0;
+    std::size_t i = 0;
+    while (i <= s.size()) {
+        std::size_t j = i;
+        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            ++j;
+        }
+        const std::size_t len = j - i;
+        if (len == 0 || len > 3 || std::stoi(std::string(s.substr(i, len))) > 255) {
+            return false;
+        }
+        ++parts;
+        if (j == s.size()) {
+            break;
+        }
+        if (s[j] != '.') {
+            return false;
+        }
+        i = j + 1;
+    }
+    return parts == 4;
+}
+
+bool is_host_name(std::string_view s) {
+    if (s.empty() || s.size() > 253) {
+        return false;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = s.find('.', start);
+        const std::string_view label =
+            s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+            return false;
+        }
+        for (char c : label) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') {
+                return false;
+            }
+        }
+        if (dot == std::string_view::npos) {
+            return true;
+        }
+        start = dot + 1;
+    }
+}
+
+bool all_digits_and_dots(std::string_view s) {
+    for (char c : s) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_name_char(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'.' || c == u'_' || c == u'-';
+}
+}  // namespace
+
+bool is_safe_host(text_view host) {
+    for (char16_t c : host) {
+        if (c > 0x7e) {
+            return false;
+        }
+    }
+    const std::string s = to_utf8(host);
+    // A name of digits and dots that is not a valid address would be read as one by pptp.
+    return all_digits_and_dots(s) ? is_ipv4(s) : is_host_name(s);
+}
+
+bool is_safe_entry_name(text_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == u'.' || name.front() == u'-') {
+        return false;
+    }
+    for (char16_t c : name) {
+        if (!is_name_char(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_plain_path(std::string_view path) {
+    if (path.empty() || path.front() != '/' || path.find("/../") != std::string_view::npos) {
+        return false;
+    }
+    for (char c : path) {
+        if (c != '/' && !is_name_char(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace qor::linux_impl

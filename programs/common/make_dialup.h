@@ -1,0 +1,25 @@
+#pragma once
+// Chooses the dial-up service: pppd on a real desktop (the default), or the simulated service
+// that the demo and tests dial.
+
+#include <memory>
+#include <string>
+
+#include "platform/dialup.h"
+#include "platform/event_loop.h"
+#include "platform/linux/pppd/pppd_settings.h"
+
+namespace qor::linux_impl {
+
+struct DialupSettings {
+    PppdSettings pppd;
+    // For the simulated service: a scenario file (empty: every dial connects).
+    std::string sim_scenario_file;
+};
+
+// `kind` "pppd" (or empty) or "sim". Throws std::invalid_argument for any other kind, and
+// sim::ScenarioError for an unreadable scenario.
+std::unique_ptr<Dialup> make_dialup(const std::string& kind, const DialupSettings& settings,
+                                    EventLoop& loop);
+
+}  // namespace qor::linux_impl

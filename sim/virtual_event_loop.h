@@ -1,0 +1,66 @@
+#pragma once
+// A deterministic event loop on a virtual clock. Tests say "advance 14 s" and every timer due in
+// that span fires in order, re-entrantly where a handler waits, exactly as on the window thread.
+// No test sleeps for real.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "platform/event_loop.h"
+#include "platform/support/timer_queue.h"
+
+namespace qor::sim {
+
+class VirtualEventLoop : public EventLoop {
+public:
+    // `wall_start_ms`: wall clock at tick 0 (ms since the Unix epoch, local time).
+    explicit VirtualEventLoop(std::int64_t wall_start_ms = 1709629623045LL);
+    ~VirtualEventLoop() override;
+
+    // --- EventLoop
+    void process_pending() override;
+    void wait_for_events(std::uint64_t tick) override;
+    std::uint64_t tick_count() const override { return now_; }
+    bool terminating() const override { return terminating_; }
+    void post(std::function<void()> fn) override;
+    std::int64_t wall_clock_ms() const override {
+        return wall_start_ms_ + static_cast<std::int64_t>(now_);
+    }
+
+    // --- test controls
+    // Moves the clock forward by `ms`, firing every timer that falls due on the way, in order.
+    // Handlers that wait may carry the clock past the target; it never goes back.
+    void advance(std::uint64_t ms);
+    // Moves the clock without firing anything (to pin an order in a test).
+    void move_clock_only(std::uint64_t ms) { now_ += ms; }
+    // Runs posted work and timers due now.
+    void run_until_idle() { process_pending(); }
+    void set_terminating(bool t) { terminating_ = t; }
+    void set_wall_clock(std::int64_t wall_ms) {
+        wall_start_ms_ = wall_ms - static_cast<std::int64_t>(now_);
+    }
+    // When was `timer` due next (nullopt-like: UINT64_MAX when not scheduled).
+    std::uint64_t due_of(const Timer& timer) const { return timers_.due_of(timer); }
+
+    // Called whenever an idle wait would otherwise block forever with nothing scheduled
+    // (a wait_pumping with no timers): the clock simply moves to the deadline.
+
+protected:
+    void timer_changed(Timer& timer) override;
+    void timer_destroyed(Timer& timer) override;
+
+private:
+    bool run_posted();
+    bool fire_one_due(std::uint64_t limit);
+
+    std::uint64_t now_ = 0;
+    std::int64_t wall_start_ms_;
+    bool terminating_ = false;
+    TimerQueue timers_;
+    std::mutex posted_mutex_;
+    std::deque<std::function<void()>> posted_;
+};
+
+}  // namespace qor::sim
