@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/composition_root.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
 #include "platform/toolkit.h"
@@ -11,16 +12,16 @@ Application::Application(Platform p, text dir) : platform(p), program_dir(std::m
 Application::~Application() = default;
 
 text Application::pick(const TextPair& pair) const {
-    return pick_text(pair, session.lang_code, platform.traditional);
+    return messenger.pick(pair);
 }
 
 text Application::pick_converted(const text& simplified) const {
-    return qor::pick_converted(simplified, session.lang_code, platform.traditional);
+    return messenger.pick_converted(simplified);
 }
 
 MessageAnswer Application::message(const text& message_text, MessageButtons buttons,
                                    MessageIcon icon) {
-    return platform.toolkit.message_box(message_text, title, buttons, icon);
+    return messenger.message(message_text, buttons, icon);
 }
 
 void Application::exit_process(int code) {
@@ -37,6 +38,7 @@ void Application::exit_process(int code) {
 bool Application::start() {
     title = kProductTitle.zh;
     frmmain_ = std::make_unique<Tfrmmain>(*this);
+    compose_main_window(*this, *frmmain_);
     frmmain_->FormCreate();
     if (exited_) {
         return false;

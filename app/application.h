@@ -7,15 +7,16 @@
 #include <functional>
 #include <memory>
 
-#include "ui/languages.h"
-#include "ui/settings_record.h"
 #include "connection/connection_record.h"
 #include "hostnet/dns_state.h"
 #include "hostnet/route_list.h"
 #include "hostnet/route_sets.h"
 #include "platform/toolkit.h"
-#include "wire/request_helper.h"
+#include "ui/languages.h"
+#include "ui/messenger.h"
 #include "ui/session.h"
+#include "ui/settings_record.h"
+#include "wire/request_helper.h"
 
 namespace qor {
 
@@ -28,8 +29,13 @@ class Tfrmmain;
 class RoutingTable;
 class DnsServers;
 class BrowserData;
+class Dialup;
+class Hotkeys;
+class Processes;
+class SystemServices;
 
-// What the core needs of the host, wired in by main() (or by a test).
+// Every facility the client reaches the host through, chosen by the program's main (real or
+// simulated) or by a test.
 struct Platform {
     EventLoop& loop;
     Toolkit& toolkit;
@@ -42,6 +48,11 @@ struct Platform {
     RoutingTable& routing;
     DnsServers& dns_servers;
     BrowserData& browser_data;
+    // The connection: dial-up, the global hotkey, and for L2TP processes and system services.
+    Dialup& dialup;
+    Hotkeys& hotkeys;
+    Processes& processes;
+    SystemServices& services;
 };
 
 class Application {
@@ -74,6 +85,9 @@ public:
 
     // The application title, also the caption of every message box.
     text title;
+    // Texts in the interface language and message boxes under the title, for every window and
+    // subsystem.
+    const Messenger messenger{platform.toolkit, platform.traditional, session.lang_code, title};
 
     // The pick-text rule for the current interface language.
     text pick(const TextPair& pair) const;

@@ -1,13 +1,11 @@
 #include "app/frmmain.h"
 
-#include <exception>
 #include <filesystem>
 
 #include "app/application.h"
 #include "app/frmlogin.h"
 #include "app/frmmain_texts.h"
 #include "catalogue/line_browser.h"
-#include "catalogue/line_refresh.h"
 #include "connection/connection_controller.h"
 #include "hostnet/browser_cleanup.h"
 #include "hostnet/dns_config.h"
@@ -15,6 +13,7 @@
 #include "hostnet/routing_mode_handlers.h"
 #include "platform/settings_store.h"
 #include "platform/toolkit.h"
+#include "util/run_ignoring_errors.h"
 #include "wire/digests.h"
 
 namespace qor {
@@ -22,17 +21,6 @@ namespace qor {
 namespace texts = frmmain_texts;
 
 namespace {
-
-// Steps whose failure must not stop the close or the first show.
-void run_ignoring_errors(const std::function<void()>& step) {
-    if (!step) {
-        return;
-    }
-    try {
-        step();
-    } catch (const std::exception&) {
-    }
-}
 
 void delete_program_file(const text& program_dir, const char16_t* name) {
     std::error_code ignored;
@@ -107,18 +95,12 @@ Tfrmmain::Tfrmmain(Application& application)
          {&N10, &H1, &V1, &A1, &N12, &N13, &N1, &L2TPQ1, &onechangeline, &N5, &N6}) {
         hidden->set_visible(false);
     }
-
-    browser_ = std::make_unique<LineBrowser>(
-        app, LineBrowserControls{AreaTxt2, AreaTxt, IPAddrTxt, com_game, linenametxt, vt1,
-                                 linelabel, sb});
-    AreaTxt2.on_change = [this] { AreaTxt2Change(); };
-    linenamesearch.on_click = [this] { linenamesearchClick(); };
-    N14.on_click = [this] { N14Click(); };
-    N19.on_click = [this] { N19Click(); };
-    create_host_network();
 }
 
 Tfrmmain::~Tfrmmain() = default;
+
+MainWindowParts::MainWindowParts() = default;
+MainWindowParts::~MainWindowParts() = default;
 
 void Tfrmmain::FormCreate() {
     run_ignoring_errors(hooks.load_ip_helper);
@@ -148,8 +130,8 @@ void Tfrmmain::FormShow() {
 
 void Tfrmmain::mainshowTimer() {
     if (app.mainshow_pending == u"2") {
-        browser_->restore_or_first_area();
-        browser_->activate_entry(sb._zz);
+        parts.browser->restore_or_first_area();
+        parts.browser->activate_entry(sb._zz);
         if (auto* first = vt1.first()) {
             vt1.set_focused(first->id);
         }
@@ -234,37 +216,37 @@ void Tfrmmain::close() {
 }
 
 void Tfrmmain::show_current_line() {
-    browser_->show_current_line();
+    parts.browser->show_current_line();
 }
 
 void Tfrmmain::AreaTxt2Change() {
-    browser_->area_change();
+    parts.browser->area_change();
 }
 
 void Tfrmmain::linenamesearchClick() {
-    browser_->line_search();
+    parts.browser->line_search();
 }
 
 void Tfrmmain::linenametxtKeyPress(char16_t key) {
     if (key == 13) {
-        browser_->line_search();
+        parts.browser->line_search();
     }
 }
 
 void Tfrmmain::vt1Click() {
-    browser_->tree_click();
+    parts.browser->tree_click();
 }
 
 void Tfrmmain::vt1HeaderClick(int column) {
-    browser_->header_click(column);
+    parts.browser->header_click(column);
 }
 
 void Tfrmmain::N14Click() {
-    refresh_lines(app, *browser_);
+    parts.browser->refresh_lines();
 }
 
 void Tfrmmain::N19Click() {
-    browser_->copy_line_name();
+    parts.browser->copy_line_name();
 }
 
 }  // namespace qor

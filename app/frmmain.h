@@ -7,21 +7,35 @@
 #include <functional>
 #include <memory>
 
-#include "ui/controls.h"
 #include "catalogue/line_tree.h"
 #include "catalogue/side_bar.h"
 #include "platform/event_loop.h"
+#include "ui/controls.h"
 
 namespace qor {
 
 class Application;
 class LineBrowser;
 class ConnectionController;
-struct ConnectionServices;
 class RouteManager;
 class RoutingModeHandlers;
 class DnsConfig;
 class BrowserCleanup;
+
+// The subsystems behind the window's handlers, built and wired by the composition root
+// (app/composition_root.h). Declared after the controls and timers, so they go first.
+struct MainWindowParts {
+    MainWindowParts();
+    ~MainWindowParts();
+    MainWindowParts(const MainWindowParts&) = delete;
+    MainWindowParts& operator=(const MainWindowParts&) = delete;
+    std::unique_ptr<LineBrowser> browser;
+    std::unique_ptr<RouteManager> routes;
+    std::unique_ptr<RoutingModeHandlers> routing_modes;
+    std::unique_ptr<DnsConfig> dns;
+    std::unique_ptr<BrowserCleanup> browser_cleanup;
+    std::unique_ptr<ConnectionController> connection;
+};
 
 // Steps of the main window that other parts of the client own: dial-up components, routes, DNS,
 // hotkey, speed test. Unset hooks are skipped.
@@ -150,9 +164,8 @@ public:
     void N14Click();
     void N19Click();
 
-    // Connection events; they forward to the connection, which exists once attached.
-    void attach_connection(ConnectionServices services);
-    ConnectionController* connection() const { return connection_.get(); }
+    // Connection events; they forward to the connection.
+    ConnectionController* connection() const { return parts.connection.get(); }
     void btn_connClick();
     void btn_conn2Click();
     void N18Click() { btn_connClick(); }
@@ -172,26 +185,16 @@ public:
     void sButton3Click();
 
     // Host network parts, for the connection's route and cleanup steps.
-    RouteManager& routes() { return *routes_; }
-    RoutingModeHandlers& routing_modes() { return *routing_modes_; }
-    DnsConfig& dns() { return *dns_; }
-    BrowserCleanup& browser_cleanup() { return *browser_cleanup_; }
+    RouteManager& routes() { return *parts.routes; }
+    RoutingModeHandlers& routing_modes() { return *parts.routing_modes; }
+    DnsConfig& dns() { return *parts.dns; }
+    BrowserCleanup& browser_cleanup() { return *parts.browser_cleanup; }
 
-    LineBrowser& browser() { return *browser_; }
+    LineBrowser& browser() { return *parts.browser; }
     // Text of the "current line" status.
     void show_current_line();
 
-private:
-    std::unique_ptr<LineBrowser> browser_;
-    std::unique_ptr<ConnectionController> connection_;
-    std::unique_ptr<RouteManager> routes_;
-    std::unique_ptr<RoutingModeHandlers> routing_modes_;
-    std::unique_ptr<DnsConfig> dns_;
-    std::unique_ptr<BrowserCleanup> browser_cleanup_;
-
-    void create_host_network();
-    // The client address of the current connection from its IP projection; empty without one.
-    text connection_client_address();
+    MainWindowParts parts;
 };
 
 }  // namespace qor

@@ -26,24 +26,22 @@
 #include "app/form6.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
-#include "ui/languages.h"
-#include "platform/linux/curl_http.h"
-#include "platform/linux/iconv_codec.h"
-#include "platform/linux/sodium_secrets.h"
-#include "platform/linux/sqlite_store.h"
 #include "gui/form6_view.h"
 #include "gui/frmlogin_view.h"
 #include "gui/frmmain_view.h"
 #include "gui/http_page_loader.h"
-#include "platform/qt/qt_event_loop.h"
 #include "gui/qt_toolkit.h"
-#include "sim/memory_browser_data.h"
-#include "sim/memory_dns_servers.h"
-#include "sim/memory_routing_table.h"
+#include "platform/linux/curl_http.h"
+#include "platform/linux/iconv_codec.h"
+#include "platform/linux/sodium_secrets.h"
+#include "platform/linux/sqlite_store.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/wait_pumping.h"
+#include "sim/sim_host.h"
+#include "ui/languages.h"
 #include "wire/deployment.h"
 #include "wire/digests.h"
 #include "wire/transforms.h"
-#include "platform/wait_pumping.h"
 
 namespace {
 
@@ -126,7 +124,7 @@ private:
 
 LoopbackBackend* backend = nullptr;
 
-// Everything the client's main() wires, minus the dial-up service and the hotkey.
+// Everything the client's main() wires, with the dial-up service and the hotkey simulated.
 struct ClientFacilities {
     explicit ClientFacilities(const fs::path& dir)
         : deployment(*load_deployment_file((dir / "deployment.ini").string())),
@@ -135,7 +133,9 @@ struct ClientFacilities {
           secrets((dir / "config").string()),
           toolkit(views),
           app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets, deployment,
-                       traditional, routing, dns_servers, browser_data},
+                       traditional, stand_ins.routing, stand_ins.dns_servers,
+                       stand_ins.browser_data, stand_ins.dialup, stand_ins.hotkeys,
+                       stand_ins.processes, stand_ins.services},
               u"/nonexistent/") {
         app.title = text(kProductTitle.zh);
     }
@@ -146,10 +146,8 @@ struct ClientFacilities {
     linux_impl::SqliteStore store;
     linux_impl::SodiumSecrets secrets;
     TraditionalTable traditional;
-    // The host stays untouched: routes, DNS servers and browser data live in memory.
-    sim::MemoryRoutingTable routing;
-    sim::MemoryDnsServers dns_servers;
-    sim::MemoryBrowserData browser_data;
+    // The host stays untouched: routes, DNS servers, browser data and dial-up live in memory.
+    sim::SimHost stand_ins{loop};
     qt::ViewRegistry views;
     qt::QtToolkit toolkit;
     Application app;

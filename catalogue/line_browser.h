@@ -2,15 +2,20 @@
 // The line browser: the area and line lists, the search, the line tree and the remembered
 // selection. Handed the main window's controls it works on.
 
+#include <atomic>
 #include <optional>
 
-#include "ui/controls.h"
 #include "catalogue/line_tree.h"
 #include "catalogue/side_bar.h"
+#include "platform/event_loop.h"
+#include "platform/settings_store.h"
+#include "ui/controls.h"
+#include "ui/messenger.h"
+#include "ui/session.h"
+#include "wire/deployment.h"
+#include "wire/request_helper.h"
 
 namespace qor {
-
-class Application;
 
 struct LineBrowserControls {
     ComboBox& AreaTxt2;
@@ -23,6 +28,18 @@ struct LineBrowserControls {
     SideBar& sb;
 };
 
+// What the browser reads and reaches beyond the controls: the session's catalogue and language,
+// the remembered selection, the list download, and the speed test's flag.
+struct LineBrowserPorts {
+    const Messenger& messenger;
+    Tsession& session;
+    SettingsStore& store;
+    HttpServices http;
+    EventLoop& loop;
+    const Deployment& deployment;
+    const std::atomic<bool>& batch_testing;
+};
+
 // Where the selected area and line are remembered between runs.
 inline constexpr char16_t kSelectionKey[] = u"\\SOFTWARE\\ruvadadureve";
 inline constexpr char16_t kAreaValue[] = u"AREACombobox2";
@@ -30,7 +47,7 @@ inline constexpr char16_t kLineValue[] = u"IPCombobox2";
 
 class LineBrowser {
 public:
-    LineBrowser(Application& app, LineBrowserControls controls);
+    LineBrowser(LineBrowserControls controls, LineBrowserPorts ports);
 
     // Fills every list from the catalogue and selects the remembered area and line. False when
     // the remembered area does not fit the lists (callers then fall back to the first area).
@@ -51,6 +68,9 @@ public:
     void header_click(int column) { c_.vt1.header_click(column); }
     void copy_line_name();
     void show_current_line();
+    // The menu's refresh: downloads the list anew; on success it replaces the catalogue and
+    // refills every list, on failure it says so and changes nothing.
+    void refresh_lines();
 
 private:
     void fill_area_lists();
@@ -59,8 +79,8 @@ private:
     std::optional<int> read_stored_index(const char16_t* name);
     void rebuild_side_bar(const text& filter);
 
-    Application& app_;
     LineBrowserControls c_;
+    LineBrowserPorts p_;
     int listed_area_index_ = -1;  // the area the tree shows, to undo a refused change
 };
 

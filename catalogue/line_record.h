@@ -7,6 +7,10 @@
 
 namespace qor {
 
+// Identifies a node of the line tree; 0 names no node. Ids are never reused, so a node that was
+// cleared from the tree is simply not found any more.
+using line_node_id = std::uint64_t;
+
 struct ps {
     text ip;             // server address, unscrambled
     text name;           // the catalogue key

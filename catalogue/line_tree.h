@@ -8,9 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/controls.h"
 #include "catalogue/line_record.h"
-#include "connection/connection_record.h"
+#include "ui/controls.h"
 
 namespace qor {
 

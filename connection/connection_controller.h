@@ -1,23 +1,80 @@
 #pragma once
 // The VPN connection of the main window: connect, follow the dial, disconnect, redial and change
-// lines. The window owns the controls and timers; its handlers forward here.
+// lines. The window owns the controls and timers and hands over exactly those the connection
+// uses; its handlers forward here. The command-line driver and the tests hand over their own.
 
 #include <cstdint>
 #include <functional>
 
-#include "hostnet/l2tp_preparation.h"
-#include "platform/hotkey.h"
+#include "catalogue/line_tree.h"
+#include "connection/connection_record.h"
 #include "connection/ras_components.h"
+#include "hostnet/l2tp_preparation.h"
+#include "platform/event_loop.h"
+#include "platform/hotkey.h"
+#include "ui/controls.h"
+#include "ui/messenger.h"
+#include "ui/session.h"
+#include "ui/settings_record.h"
+#include "wire/deployment.h"
+#include "wire/request_helper.h"
 
 namespace qor {
 
-class Application;
-class Tfrmmain;
-struct TextPair;
+struct ConnectionControls {
+    WindowModel& window;  // moves the keyboard focus
+    // Line selection.
+    ComboBox& AreaTxt2;
+    ComboBox& IPAddrTxt;
+    ComboBox& routetype;
+    ComboBox& com_game;
+    RadioButton& rb_pptp;
+    RadioButton& rb_lp2p;
+    CheckBox& sCheckBox1;
+    Button& btn_conn;
+    Button& btn_disconn;
+    Button& btn_speed;
+    Button& cesu;
+    Edit& linenametxt;
+    Button& linenamesearch;
+    LineTree& vt1;
+    // Status panel.
+    Label& statuslabel;
+    Label& protocollabel;
+    Label& linelabel;
+    Label& datalabel;
+    Label& StatusBar1;
+    Label& StatusBar1Panel2;
+};
 
-// The facilities the connection needs beyond the application object. Unset route and cleanup
-// hooks are skipped (a cleanup that is missing counts as done).
-struct ConnectionServices {
+struct ConnectionTimers {
+    Timer& Timer2;
+    Timer& dialupstatus;
+    Timer& dialupcheck;
+    Timer& rast12;
+    Timer& autodialstatus;
+    Timer& autochangeline;
+    Timer& onechangetime;
+    Timer& statuscheck;
+    Timer& datecheck;
+};
+
+// The process-wide records the connection reads and changes.
+struct ConnectionRecords {
+    Tconnection& connection;
+    Tsession& session;
+    Tsettings& settings;
+    std::int32_t& expiry_notice_count;
+};
+
+// The facilities the connection reaches the host and the back end through. Unset route and
+// cleanup hooks are skipped (a cleanup that is missing counts as done).
+struct ConnectionPorts {
+    EventLoop& loop;
+    const Messenger& messenger;
+    SettingsStore& store;
+    HttpServices http;
+    const Deployment& deployment;
     Dialup& dialup;
     Hotkeys& hotkeys;
     Processes& processes;
@@ -32,7 +89,8 @@ struct ConnectionServices {
 
 class ConnectionController {
 public:
-    ConnectionController(Application& app, Tfrmmain& window, ConnectionServices services);
+    ConnectionController(ConnectionControls controls, ConnectionTimers timers,
+                         ConnectionRecords records, ConnectionPorts ports);
     ~ConnectionController();
     ConnectionController(const ConnectionController&) = delete;
     ConnectionController& operator=(const ConnectionController&) = delete;
@@ -71,6 +129,9 @@ public:
     void preparel2tp();
     void L2TPQ1Click();
 
+    // The client address of the current connection; empty without one.
+    text client_address();
+
 private:
     void connect(bool arm_autochange);
     // Returns true when L2TP can be used for this connection.
@@ -88,9 +149,10 @@ private:
     // An autochange_secs of at least 30, or nothing.
     bool autochange_seconds(long long& seconds) const;
 
-    Application& app_;
-    Tfrmmain& w_;
-    ConnectionServices services_;
+    ConnectionControls c_;
+    ConnectionTimers t_;
+    ConnectionRecords r_;
+    ConnectionPorts p_;
     // A one-key change is under way (its waits let further key presses in).
     bool one_key_change_running_ = false;
 };

@@ -4,13 +4,10 @@
 
 #include <cstdint>
 
+#include "catalogue/line_record.h"
 #include "util/text.h"
 
 namespace qor {
-
-// Identifies a node of the line tree; 0 names no node. Ids are never reused, so a node that was
-// cleared from the tree is simply not found any more.
-using line_node_id = std::uint64_t;
 
 struct Tconnection {
     bool vpn_connected = false;

@@ -3,8 +3,6 @@
 
 #include <exception>
 
-#include "app/application.h"
-#include "app/frmmain.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_texts.h"
 
@@ -18,7 +16,7 @@ constexpr std::int32_t kRedialLimit = 200;
 }  // namespace
 
 void ConnectionController::hangup_entry() {
-    auto& c = app_.connection;
+    auto& c = r_.connection;
     if (c.ras_handle != 0) {
         ras_dialer.DisconnectEx(c.ras_handle, 0, kHangUpWaitMs, true);
         c.ras_handle = 0;
@@ -37,25 +35,25 @@ void ConnectionController::hangup_entry() {
 }
 
 void ConnectionController::disconnect(bool for_line_change) {
-    w_.statuslabel.set_caption(app_.pick(texts::kDisconnecting));
+    c_.statuslabel.set_caption(p_.messenger.pick(texts::kDisconnecting));
     restore_idle_controls();
-    w_.com_game.set_enabled(true);
+    c_.com_game.set_enabled(true);
     if (for_line_change) {
         remove_routes();
     }
-    w_.StatusBar1.set_caption(app_.pick(texts::kDisconnectedPanel));
-    w_.statuslabel.set_caption(app_.pick(texts::kDisconnectedLabel));
-    w_.linelabel.set_font_colour(kDefaultColour);
-    w_.datalabel.set_font_colour(kDefaultColour);
+    c_.StatusBar1.set_caption(p_.messenger.pick(texts::kDisconnectedPanel));
+    c_.statuslabel.set_caption(p_.messenger.pick(texts::kDisconnectedLabel));
+    c_.linelabel.set_font_colour(kDefaultColour);
+    c_.datalabel.set_font_colour(kDefaultColour);
     if (!for_line_change) {
         remove_routes();
     }
     ras_stats.ResetPerfStats();
-    w_.dialupcheck.set_enabled(false);
-    w_.autodialstatus.set_enabled(false);
+    t_.dialupcheck.set_enabled(false);
+    t_.autodialstatus.set_enabled(false);
     hangup_entry();
     if (!for_line_change) {
-        w_.autochangeline.set_enabled(false);
+        t_.autochangeline.set_enabled(false);
     }
 }
 
@@ -68,7 +66,7 @@ void ConnectionController::btn_disconn2Click() {
 }
 
 void ConnectionController::autodialstatusTimer() {
-    auto& c = app_.connection;
+    auto& c = r_.connection;
     ras_dialer.CurrentStatusEx(c.ras_handle, 0);
     ras_stats.bind_slot(c.ras_handle);
     if (ras_dialer.ConnectState() == RASCS_Connected) {
@@ -76,30 +74,31 @@ void ConnectionController::autodialstatusTimer() {
     }
     c.vpn_connected = false;
     show_status(texts::kDropped);
-    app_.platform.toolkit.tray_balloon(app_.pick(texts::kDropBalloonTitle),
-                                       app_.pick(texts::kDropBalloon), MessageIcon::Warning, 10000);
+    p_.messenger.toolkit().tray_balloon(p_.messenger.pick(texts::kDropBalloonTitle),
+                                        p_.messenger.pick(texts::kDropBalloon),
+                                        MessageIcon::Warning, 10000);
     remove_routes();
     restore_idle_controls();
     hangup_entry();
-    w_.dialupcheck.set_enabled(false);
-    app_.expiry_notice_count = 0;
-    if (flag_on(app_.settings.redial_on)) {
+    t_.dialupcheck.set_enabled(false);
+    r_.expiry_notice_count = 0;
+    if (flag_on(r_.settings.redial_on)) {
         try {
             btn_connClick();
             ++c.redial_count;
         } catch (const std::exception&) {
         }
-        const auto& secs = app_.settings.redial_secs;
+        const auto& secs = r_.settings.redial_secs;
         if (!secs.empty()) {
             const auto value = to_int(trim(secs));
             // An unreadable or unusable interval leaves the check as it was.
             if (value && *value > 0 && *value <= 2000000) {
-                w_.autodialstatus.set_interval(static_cast<int>(*value * 1000));
+                t_.autodialstatus.set_interval(static_cast<int>(*value * 1000));
             }
         }
     }
     if (c.redial_count >= kRedialLimit) {
-        w_.autodialstatus.set_enabled(false);
+        t_.autodialstatus.set_enabled(false);
     }
 }
 

@@ -2,8 +2,6 @@
 
 #include <exception>
 
-#include "app/application.h"
-#include "app/frmmain.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_texts.h"
 #include "platform/wait_pumping.h"
@@ -18,13 +16,13 @@ constexpr std::uint16_t kFirstStringAtom = 0xC000;
 
 bool ConnectionController::clean_browser() {
     show_status(texts::kCleaning);
-    wait_pumping(app_.platform.loop, 1000);
+    wait_pumping(p_.loop, 1000);
     try {
-        if (services_.clearcookies) {
-            services_.clearcookies();
+        if (p_.clearcookies) {
+            p_.clearcookies();
         }
-        if (services_.clearurlcache) {
-            services_.clearurlcache();
+        if (p_.clearurlcache) {
+            p_.clearurlcache();
         }
     } catch (const std::exception&) {
         return false;
@@ -33,8 +31,8 @@ bool ConnectionController::clean_browser() {
 }
 
 void ConnectionController::next_line_and_dial() {
-    auto& loop = app_.platform.loop;
-    auto& tree = w_.vt1;
+    auto& loop = p_.loop;
+    auto& tree = c_.vt1;
     if (tree.size() == 1) {
         wait_pumping(loop, 2000);
         try {
@@ -43,17 +41,17 @@ void ConnectionController::next_line_and_dial() {
         }
         return;
     }
-    LineNode* next = tree.next(app_.connection.current_node);
+    LineNode* next = tree.next(r_.connection.current_node);
     if (next == nullptr) {
         next = tree.first();
     }
     if (next == nullptr) {
         return;  // an empty tree has no line to change to
     }
-    app_.connection.current_node = next->id;
+    r_.connection.current_node = next->id;
     tree.set_focused(next->id);
     // No item of that name leaves nothing selected; the connect then stops at its first check.
-    w_.IPAddrTxt.set_item_index(w_.IPAddrTxt.index_of(next->data.name));
+    c_.IPAddrTxt.set_item_index(c_.IPAddrTxt.index_of(next->data.name));
     wait_pumping(loop, 2000);
     try {
         btn_conn2Click();
@@ -62,13 +60,13 @@ void ConnectionController::next_line_and_dial() {
 }
 
 void ConnectionController::autochangelineTimer() {
-    if (!flag_on(app_.settings.autochange_on)) {
+    if (!flag_on(r_.settings.autochange_on)) {
         return;
     }
     show_status(texts::kNextLine);
-    wait_pumping(app_.platform.loop, 1000);
+    wait_pumping(p_.loop, 1000);
     btn_disconn2Click();
-    if (flag_on(app_.settings.autochange_clean) && !clean_browser()) {
+    if (flag_on(r_.settings.autochange_clean) && !clean_browser()) {
         return;
     }
     next_line_and_dial();
@@ -80,42 +78,42 @@ void ConnectionController::onechangelineClick() {
         // second change inside the first.
         return;
     }
-    if (w_.onechangetime.enabled()) {
-        app_.message(app_.pick(texts::kTooFrequent));
+    if (t_.onechangetime.enabled()) {
+        p_.messenger.message(p_.messenger.pick(texts::kTooFrequent));
         return;
     }
-    if (flag_on(app_.settings.hotkey_on)) {
+    if (flag_on(r_.settings.hotkey_on)) {
         one_key_change_running_ = true;
         struct Running {
             bool& flag;
             ~Running() { flag = false; }
         } running{one_key_change_running_};
         show_status(texts::kNextLine);
-        wait_pumping(app_.platform.loop, 2000);
-        if (flag_on(app_.settings.hotkey_clean) && !clean_browser()) {
+        wait_pumping(p_.loop, 2000);
+        if (flag_on(r_.settings.hotkey_clean) && !clean_browser()) {
             return;
         }
-        w_.set_focus(&w_.vt1);
-        const LineNode* focused = w_.vt1.focused();
-        app_.connection.current_node = focused != nullptr ? focused->id : 0;
+        c_.window.set_focus(&c_.vt1);
+        const LineNode* focused = c_.vt1.focused();
+        r_.connection.current_node = focused != nullptr ? focused->id : 0;
         btn_disconn2Click();
         next_line_and_dial();
     }
-    w_.onechangetime.set_enabled(true);
+    t_.onechangetime.set_enabled(true);
 }
 
 void ConnectionController::onechangetimeTimer() {
-    wait_pumping(app_.platform.loop, 12000);
-    w_.onechangetime.set_enabled(false);
+    wait_pumping(p_.loop, 12000);
+    t_.onechangetime.set_enabled(false);
 }
 
 void ConnectionController::SetHotKeyClick(std::uint16_t key) {
-    const std::uint16_t atom = services_.hotkeys.add_atom(u"MyHotKey");
+    const std::uint16_t atom = p_.hotkeys.add_atom(u"MyHotKey");
     if (atom < kFirstStringAtom) {
         return;  // no atom: nothing can be registered, and a failed registration is not reported
     }
-    app_.settings.hotkey_id = atom - kFirstStringAtom;
-    services_.hotkeys.register_hotkey(app_.settings.hotkey_id, hotkey_key_name(key));
+    r_.settings.hotkey_id = atom - kFirstStringAtom;
+    p_.hotkeys.register_hotkey(r_.settings.hotkey_id, hotkey_key_name(key));
 }
 
 void ConnectionController::HotKeyDown(int /*id*/) {

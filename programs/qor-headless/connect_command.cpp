@@ -12,19 +12,13 @@
 #include "dial_session.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv_codec.h"
-#include "programs/common/make_dialup.h"
 #include "platform/linux/realtime_event_loop.h"
-#include "sim/memory_browser_data.h"
-#include "sim/memory_dns_servers.h"
-#include "sim/memory_routing_table.h"
-#include "sim/memory_store.h"
-#include "sim/recording_toolkit.h"
-#include "sim/reversing_secrets.h"
-#include "sim/sim_hotkey.h"
-#include "sim/sim_processes.h"
+#include "platform/wait_pumping.h"
+#include "programs/common/make_dialup.h"
+#include "programs/common/simulated_platform.h"
+#include "sim/sim_host.h"
 #include "wire/deployment.h"
 #include "wire/transforms.h"
-#include "platform/wait_pumping.h"
 
 namespace qor::headless {
 
@@ -165,19 +159,24 @@ int run_connect(int argc, char** argv) {
 
     linux_impl::RealtimeEventLoop loop;
     loop.quit_on_signals();
+    linux_impl::DialupSettings settings;
+    settings.sim_scenario_file = o->sim_scenario;
+    std::unique_ptr<Dialup> dialup;
+    try {
+        dialup = linux_impl::make_dialup(o->service, settings, loop);
+    } catch (const std::exception& e) {
+        std::cerr << "qor-headless: " << e.what() << "\n";
+        return kUsage;
+    }
     // Headless: nothing is remembered between runs and the host's routes, DNS servers and
-    // browser data are left alone.
-    sim::RecordingToolkit toolkit;
+    // browser data are left alone; only the dial-up service is the one asked for.
+    sim::SimHost stand_ins(loop);
+    sim::RecordingToolkit& toolkit = stand_ins.toolkit;
     linux_impl::CurlHttp http;
     linux_impl::IconvCodec codec;
-    sim::MemoryStore store;
-    sim::ReversingSecrets secrets;
     TraditionalTable traditional;
-    sim::MemoryRoutingTable routing;
-    sim::MemoryDnsServers dns_servers;
-    sim::MemoryBrowserData browser_data;
-    Application app(Platform{loop, toolkit, HttpServices{http, codec}, store, secrets, *deployment,
-                             traditional, routing, dns_servers, browser_data},
+    Application app(simulated_platform(stand_ins, loop, toolkit, HttpServices{http, codec},
+                                       *deployment, traditional, dialup.get()),
                     u"/nonexistent/");
     bool login_tried = false;
     toolkit.on_modal = [&](WindowModel& w) {
@@ -204,21 +203,6 @@ int run_connect(int argc, char** argv) {
     Tfrmmain& w = *app.frmmain();
     reporter.set_window(&w);
     wait_pumping(loop, 1000);  // the first show
-
-    linux_impl::DialupSettings settings;
-    settings.sim_scenario_file = o->sim_scenario;
-    std::unique_ptr<Dialup> dialup;
-    try {
-        dialup = linux_impl::make_dialup(o->service, settings, loop);
-    } catch (const std::exception& e) {
-        std::cerr << "qor-headless: " << e.what() << "\n";
-        return kUsage;
-    }
-    sim::SimHotkeys hotkeys;
-    sim::SimProcesses processes;
-    sim::SimServices services;
-    w.attach_connection(
-        ConnectionServices{*dialup, hotkeys, processes, services, {}, {}, {}, {}, {}});
 
     const int area = w.AreaTxt2.index_of(from_utf8(o->area));
     if (area < 0) {

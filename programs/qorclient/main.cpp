@@ -9,14 +9,14 @@
 #include "app/form6.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
-#include "app/tray_menu.h"
 #include "client_options.h"
-#include "connection/connection_controller.h"
-#include "hostnet/browser_cleanup.h"
-#include "hostnet/route_manager.h"
+#include "gui/form6_view.h"
+#include "gui/frmlogin_view.h"
+#include "gui/frmmain_view.h"
+#include "gui/http_page_loader.h"
+#include "gui/qt_toolkit.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv_codec.h"
-#include "programs/common/make_dialup.h"
 #include "platform/linux/netlink_routing.h"
 #include "platform/linux/proc_processes.h"
 #include "platform/linux/sodium_secrets.h"
@@ -24,16 +24,10 @@
 #include "platform/linux/system_dns_servers.h"
 #include "platform/linux/systemctl_services.h"
 #include "platform/linux/webview_browser_data.h"
-#include "gui/form6_view.h"
-#include "gui/frmlogin_view.h"
-#include "gui/frmmain_view.h"
-#include "gui/http_page_loader.h"
 #include "platform/qt/qt_event_loop.h"
-#include "gui/qt_toolkit.h"
 #include "platform/qt/x11_hotkey.h"
-#include "sim/memory_dns_servers.h"
-#include "sim/memory_routing_table.h"
-#include "sim/sim_processes.h"
+#include "programs/common/make_dialup.h"
+#include "sim/sim_host.h"
 #include "wire/deployment.h"
 #include "wire/transforms.h"
 
@@ -110,22 +104,20 @@ int main(int argc, char** argv) {
     qt::X11Hotkeys hotkeys;
     linux_impl::ProcProcesses host_processes;
     linux_impl::SystemctlServices host_services;
-    sim::SimProcesses sim_processes;
-    sim::SimServices sim_services;
+    linux_impl::NetlinkRouting host_routing;
+    linux_impl::SystemDnsServers host_dns_servers;
+    sim::SimHost stand_ins(loop);
+    // Routes, DNS servers, processes and services likewise stay in memory with the simulated
+    // dial-up.
     const bool simulated = options->dialup == "sim";
-    Processes& processes = simulated ? static_cast<Processes&>(sim_processes) : host_processes;
+    Processes& processes =
+        simulated ? static_cast<Processes&>(stand_ins.processes) : host_processes;
     SystemServices& services =
-        simulated ? static_cast<SystemServices&>(sim_services) : host_services;
-    // Routes and DNS servers likewise stay in memory with the simulated dial-up.
-    std::unique_ptr<RoutingTable> routing;
-    std::unique_ptr<DnsServers> dns_servers;
-    if (simulated) {
-        routing = std::make_unique<sim::MemoryRoutingTable>();
-        dns_servers = std::make_unique<sim::MemoryDnsServers>();
-    } else {
-        routing = std::make_unique<linux_impl::NetlinkRouting>();
-        dns_servers = std::make_unique<linux_impl::SystemDnsServers>();
-    }
+        simulated ? static_cast<SystemServices&>(stand_ins.services) : host_services;
+    RoutingTable& routing =
+        simulated ? static_cast<RoutingTable&>(stand_ins.routing) : host_routing;
+    DnsServers& dns_servers =
+        simulated ? static_cast<DnsServers&>(stand_ins.dns_servers) : host_dns_servers;
     auto folders = linux_impl::BrowserFolders::client_profile();
     if (!options->config_dir.empty()) {
         folders = {in_dir(options->config_dir, "webview/cookies"),
@@ -134,27 +126,14 @@ int main(int argc, char** argv) {
     linux_impl::WebViewBrowserData browser_data(folders);
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
-                             *deployment, traditional, *routing, *dns_servers, browser_data},
+                             *deployment, traditional, routing, dns_servers, browser_data, *dialup,
+                             hotkeys, processes, services},
                     program_dir);
     int exit_code = 0;
     app.on_exit = [&](int code) {
         exit_code = code;
         loop.quit();
     };
-
-    app.after_main_window.push_back([&](Application& a) {
-        Tfrmmain& w = *a.frmmain();
-        attach_tray_menu(w);
-        w.attach_connection(ConnectionServices{*dialup,
-                                               hotkeys,
-                                               processes,
-                                               services,
-                                               [&w] { w.routes().loadroutetable(); },
-                                               [&w] { w.routes().delroutetable(); },
-                                               [&w] { w.browser_cleanup().clearcookies(); },
-                                               [&w] { w.browser_cleanup().clearurlcache(); },
-                                               {}});
-    });
 
     // The views must go before the windows they draw.
     struct ReleaseViews {

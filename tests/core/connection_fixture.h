@@ -11,17 +11,11 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/composition_root.h"
 #include "app/frmmain.h"
 #include "connection/connection_controller.h"
-#include "platform/secrets.h"
-#include "sim/memory_browser_data.h"
-#include "sim/memory_dns_servers.h"
-#include "sim/memory_routing_table.h"
-#include "sim/memory_store.h"
-#include "sim/recording_toolkit.h"
-#include "sim/sim_dialup.h"
-#include "sim/sim_hotkey.h"
-#include "sim/sim_processes.h"
+#include "programs/common/simulated_platform.h"
+#include "sim/sim_host.h"
 #include "sim/virtual_event_loop.h"
 #include "wire/deployment.h"
 #include "wire/digests.h"
@@ -51,26 +45,14 @@ public:
     int last_read_timeout_ms = 0;
 };
 
-class Utf8Codec : public AnsiCodec {
-public:
-    text decode(std::string_view bytes) const override { return from_utf8(bytes); }
-    std::string encode(text_view s) const override { return to_utf8(s); }
-};
-
-class PlainSecrets : public SecretProtector {
-public:
-    text protect(text_view plain) override { return text(plain); }
-    std::optional<text> unprotect(text_view stored) override { return text(stored); }
-};
-
 inline const char* kLineInfoUrl = "http://acct1/sysadmin/useradmin/ipcheckqor66.php";
 
 class ConnectionTest : public ::testing::Test {
 protected:
     ConnectionTest() {
         app = std::make_unique<Application>(
-            Platform{loop, toolkit, HttpServices{http, codec}, store, secrets, deployment,
-                     traditional, routing, dns_servers, browser_data},
+            simulated_platform(host, loop, toolkit, HttpServices{http, host.codec}, deployment,
+                               traditional),
             u"/nonexistent/");
         app->title = kProductTitle.en;
         auto& s = app->session;
@@ -97,10 +79,14 @@ protected:
             record.name = name;
             w.vt1.add(record);
         }
-        w.attach_connection(ConnectionServices{
-            dialup, hotkeys, processes, services, [this] { ++routes_loaded; },
-            [this] { ++routes_removed; }, [this] { cleanup_log.push_back("cookies"); },
-            [this] { cleanup_log.push_back("cache"); }, [] { return 7; }});
+        compose_main_window(*app, w);
+        auto ports = connection_ports(*app, w);
+        ports.loadroutetable = [this] { ++routes_loaded; };
+        ports.delroutetable = [this] { ++routes_removed; };
+        ports.clearcookies = [this] { cleanup_log.push_back("cookies"); };
+        ports.clearurlcache = [this] { cleanup_log.push_back("cache"); };
+        ports.random_digit = [] { return 7; };
+        attach_connection(*app, w, std::move(ports));
         conn = w.connection();
     }
 
@@ -138,20 +124,16 @@ protected:
     int posts_sent() const { return static_cast<int>(http.log.size()); }
 
     sim::VirtualEventLoop loop;
-    sim::RecordingToolkit toolkit;
+    sim::SimHost host{loop};
+    sim::RecordingToolkit& toolkit = host.toolkit;
     FakeHttp http;
-    Utf8Codec codec;
-    sim::MemoryStore store;
-    PlainSecrets secrets;
+    sim::MemoryStore& store = host.store;
     Deployment deployment = default_deployment();
     TraditionalTable traditional;
-    sim::MemoryRoutingTable routing;
-    sim::MemoryDnsServers dns_servers;
-    sim::MemoryBrowserData browser_data;
-    sim::SimDialup dialup{loop};
-    sim::SimHotkeys hotkeys;
-    sim::SimProcesses processes;
-    sim::SimServices services;
+    sim::SimDialup& dialup = host.dialup;
+    sim::SimHotkeys& hotkeys = host.hotkeys;
+    sim::SimProcesses& processes = host.processes;
+    sim::SimServices& services = host.services;
     int routes_loaded = 0;
     int routes_removed = 0;
     std::vector<std::string> cleanup_log;

@@ -80,9 +80,21 @@ TEST(TrafficText, EnglishAfterThreeHoursFiveMinutesNineSeconds) {
 class TrafficTest : public ConnectionTest {
 protected:
     TrafficTest() {
-        ConnectionServices services_for_fixed{fixed, hotkeys, processes, services,        {},
-                                              {},    {},      {},        [] { return 1; }};
-        window->attach_connection(std::move(services_for_fixed));
+        attach_connection(*app, *window,
+                          ConnectionPorts{loop,
+                                          app->messenger,
+                                          store,
+                                          HttpServices{http, host.codec},
+                                          deployment,
+                                          fixed,
+                                          hotkeys,
+                                          processes,
+                                          services,
+                                          {},
+                                          {},
+                                          {},
+                                          {},
+                                          [] { return 1; }});
         conn = window->connection();
     }
     FixedCounterDialup fixed{loop};

@@ -13,12 +13,8 @@
 #include "app/application.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
-#include "platform/secrets.h"
-#include "sim/memory_browser_data.h"
-#include "sim/memory_dns_servers.h"
-#include "sim/memory_routing_table.h"
-#include "sim/memory_store.h"
-#include "sim/recording_toolkit.h"
+#include "programs/common/simulated_platform.h"
+#include "sim/sim_host.h"
 #include "sim/virtual_event_loop.h"
 #include "wire/transforms.h"
 
@@ -59,26 +55,6 @@ private:
             it = table.find(url.substr(0, url.find('?')));
         }
         return it == table.end() ? nullptr : &it->second;
-    }
-};
-
-class Utf8Codec : public AnsiCodec {
-public:
-    text decode(std::string_view bytes) const override { return from_utf8(bytes); }
-    std::string encode(text_view s) const override { return to_utf8(s); }
-};
-
-class ReversingSecrets : public SecretProtector {
-public:
-    text protect(text_view plain) override {
-        return u"protected:" + text(plain.rbegin(), plain.rend());
-    }
-    std::optional<text> unprotect(text_view stored) override {
-        if (!starts_with(stored, u"protected:")) {
-            return std::nullopt;
-        }
-        const auto body = stored.substr(10);
-        return text(body.rbegin(), body.rend());
     }
 };
 
@@ -134,8 +110,8 @@ protected:
 
     Application& make_app() {
         app = std::make_unique<Application>(
-            Platform{loop, toolkit, HttpServices{http, codec}, store, secrets, deployment,
-                     traditional, routing, dns_servers, browser_data},
+            simulated_platform(host, loop, toolkit, HttpServices{http, host.codec}, deployment,
+                               traditional),
             program_dir);
         app->title = kProductTitle.zh;
         return *app;
@@ -185,16 +161,15 @@ protected:
     }
 
     sim::VirtualEventLoop loop;
-    sim::RecordingToolkit toolkit;
+    sim::SimHost host{loop};
+    sim::RecordingToolkit& toolkit = host.toolkit;
     TableTransport http;
-    Utf8Codec codec;
-    sim::MemoryStore store;
-    ReversingSecrets secrets;
+    sim::MemoryStore& store = host.store;
     Deployment deployment = default_deployment();
     TraditionalTable traditional;
-    sim::MemoryRoutingTable routing;
-    sim::MemoryDnsServers dns_servers;
-    sim::MemoryBrowserData browser_data;
+    sim::MemoryRoutingTable& routing = host.routing;
+    sim::MemoryDnsServers& dns_servers = host.dns_servers;
+    sim::MemoryBrowserData& browser_data = host.browser_data;
     text program_dir = u"/nonexistent/";
     std::function<void(WindowModel&)> on_other_modal;
     std::unique_ptr<Application> app;

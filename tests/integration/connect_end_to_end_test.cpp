@@ -10,15 +10,8 @@
 #include "connection/connection_controller.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv_codec.h"
-#include "sim/memory_browser_data.h"
-#include "sim/memory_dns_servers.h"
-#include "sim/memory_routing_table.h"
-#include "sim/memory_store.h"
-#include "sim/recording_toolkit.h"
-#include "sim/reversing_secrets.h"
-#include "sim/sim_dialup.h"
-#include "sim/sim_hotkey.h"
-#include "sim/sim_processes.h"
+#include "programs/common/simulated_platform.h"
+#include "sim/sim_host.h"
 #include "sim/virtual_event_loop.h"
 #include "wire/deployment.h"
 #include "wire/transforms.h"
@@ -35,19 +28,18 @@ TEST(ConnectEndToEnd, HandedOutCredentialsLineConnectsAndDisconnects) {
               0);
     const Deployment& deployment = backend.deployment();
     sim::VirtualEventLoop loop;
-    sim::RecordingToolkit toolkit;
+    sim::SimHost host(loop);
     linux_impl::CurlHttp http;
     linux_impl::IconvCodec codec;
-    sim::MemoryStore store;
-    sim::ReversingSecrets secrets;
     TraditionalTable traditional;
-    sim::MemoryRoutingTable routing;
-    sim::MemoryDnsServers dns_servers;
-    sim::MemoryBrowserData browser_data;
-    Application app(Platform{loop, toolkit, HttpServices{http, codec}, store, secrets, deployment,
-                             traditional, routing, dns_servers, browser_data},
+    Application app(simulated_platform(host, loop, host.toolkit, HttpServices{http, codec},
+                                       deployment, traditional),
                     u"/nonexistent/");
-    toolkit.on_modal = [](WindowModel& w) {
+    sim::ServerScript script;
+    script.expected_user = u"line-user";
+    script.expected_password = u"line-pass";
+    host.dialup.set_script(u"127.0.0.77", script);
+    host.toolkit.on_modal = [](WindowModel& w) {
         if (auto* login = dynamic_cast<Tfrmlogin*>(&w)) {
             login->edt_user.user_edit(u"demo");
             login->edt_pass.user_edit(u"demo123");
@@ -57,17 +49,7 @@ TEST(ConnectEndToEnd, HandedOutCredentialsLineConnectsAndDisconnects) {
     ASSERT_TRUE(app.start());
     loop.advance(1000);  // first show: digests of the connection
 
-    sim::SimDialup dialup(loop);
-    sim::ServerScript script;
-    script.expected_user = u"line-user";
-    script.expected_password = u"line-pass";
-    dialup.set_script(u"127.0.0.77", script);
-    sim::SimHotkeys hotkeys;
-    sim::SimProcesses processes;
-    sim::SimServices services;
     Tfrmmain& w = *app.frmmain();
-    w.attach_connection(
-        ConnectionServices{dialup, hotkeys, processes, services, {}, {}, {}, {}, {}});
 
     w.AreaTxt2.user_select(w.AreaTxt2.index_of(u"中转加速"));
     w.IPAddrTxt.set_item_index(w.IPAddrTxt.index_of(u"handout-line"));
@@ -79,15 +61,15 @@ TEST(ConnectEndToEnd, HandedOutCredentialsLineConnectsAndDisconnects) {
     EXPECT_TRUE(w.statuscheck.enabled());
     EXPECT_TRUE(w.datecheck.enabled());
     EXPECT_TRUE(w.rast12.enabled());
-    EXPECT_EQ(dialup.GetConnection().size(), 1u);
+    EXPECT_EQ(host.dialup.GetConnection().size(), 1u);
 
     w.btn_disconn.click();
     EXPECT_FALSE(app.connection.vpn_connected);
     EXPECT_TRUE(w.btn_conn.enabled());
     EXPECT_FALSE(w.statuscheck.enabled());
-    EXPECT_TRUE(dialup.GetConnection().empty());
-    EXPECT_EQ(dialup.entry_count(), 0u);
-    EXPECT_EQ(dialup.ValidateName(app.connection.entry_name), 0);
+    EXPECT_TRUE(host.dialup.GetConnection().empty());
+    EXPECT_EQ(host.dialup.entry_count(), 0u);
+    EXPECT_EQ(host.dialup.ValidateName(app.connection.entry_name), 0);
 }
 
 }  // namespace

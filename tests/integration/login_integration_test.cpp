@@ -12,12 +12,8 @@
 #include "catalogue/line_browser.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv_codec.h"
-#include "sim/memory_browser_data.h"
-#include "sim/memory_dns_servers.h"
-#include "sim/memory_routing_table.h"
-#include "sim/memory_store.h"
-#include "sim/recording_toolkit.h"
-#include "sim/reversing_secrets.h"
+#include "programs/common/simulated_platform.h"
+#include "sim/sim_host.h"
 #include "sim/virtual_event_loop.h"
 #include "wire/transforms.h"
 
@@ -44,8 +40,8 @@ protected:
             }
         };
         app = std::make_unique<Application>(
-            Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
-                     backend.deployment(), traditional, routing, dns_servers, browser_data},
+            simulated_platform(host, loop, toolkit, HttpServices{transport, codec},
+                               backend.deployment(), traditional),
             u"/nonexistent/");
         return app->start();
     }
@@ -60,15 +56,12 @@ protected:
 
     BackendProcess backend;
     sim::VirtualEventLoop loop;
-    sim::RecordingToolkit toolkit;
+    sim::SimHost host{loop};
+    sim::RecordingToolkit& toolkit = host.toolkit;
     linux_impl::CurlHttp transport;
     linux_impl::IconvCodec codec;
-    sim::MemoryStore store;
-    sim::ReversingSecrets secrets;
+    sim::MemoryStore& store = host.store;
     TraditionalTable traditional;
-    sim::MemoryRoutingTable routing;
-    sim::MemoryDnsServers dns_servers;
-    sim::MemoryBrowserData browser_data;
     std::unique_ptr<Application> app;
 };
 

@@ -7,12 +7,8 @@
 #include "app/application.h"
 #include "platform/http.h"
 #include "platform/linux/iconv_codec.h"
-#include "platform/secrets.h"
-#include "sim/memory_browser_data.h"
-#include "sim/memory_dns_servers.h"
-#include "sim/memory_routing_table.h"
-#include "sim/memory_store.h"
-#include "sim/recording_toolkit.h"
+#include "programs/common/simulated_platform.h"
+#include "sim/sim_host.h"
 #include "sim/virtual_event_loop.h"
 #include "wire/deployment.h"
 #include "wire/transforms.h"
@@ -40,30 +36,17 @@ public:
     std::map<std::string, std::string> pages;
 };
 
-class PlainSecrets : public SecretProtector {
-public:
-    text protect(text_view plain) override { return u"p:" + text(plain); }
-    std::optional<text> unprotect(text_view stored) override {
-        if (stored.substr(0, 2) != u"p:") {
-            return std::nullopt;
-        }
-        return text(stored.substr(2));
-    }
-};
-
 struct ViewTestApp {
     sim::VirtualEventLoop loop;
-    sim::RecordingToolkit toolkit;
+    sim::SimHost host{loop};
+    sim::RecordingToolkit& toolkit = host.toolkit;
+    sim::MemoryStore& store = host.store;
     ScriptedTransport transport;
     linux_impl::IconvCodec codec;
-    sim::MemoryStore store;
-    PlainSecrets secrets;
     TraditionalTable traditional;
-    sim::MemoryRoutingTable routing;
-    sim::MemoryDnsServers dns_servers;
-    sim::MemoryBrowserData browser_data;
-    Application app{Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
-                             default_deployment(), traditional, routing, dns_servers, browser_data},
+    Deployment deployment = default_deployment();
+    Application app{simulated_platform(host, loop, toolkit, HttpServices{transport, codec},
+                                       deployment, traditional),
                     u"/nonexistent/"};
 };
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include "app/composition_root.h"
 #include "app/form6.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
@@ -53,6 +54,8 @@ protected:
     }
     testing::ViewTestApp fixture;
     Tfrmmain frmmain{fixture.app};
+    // Its subsystems and handlers, wired as the client wires them, before the view is built.
+    const int composed_ = (compose_main_window(fixture.app, frmmain), 0);
     ViewRegistry views;
     QtToolkit toolkit{views};
     FrmmainView view{frmmain, toolkit, nullptr, QString::fromUtf8("拨号为模拟")};

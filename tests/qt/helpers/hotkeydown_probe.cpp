@@ -7,11 +7,10 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/composition_root.h"
 #include "app/frmmain.h"
 #include "connection/connection_controller.h"
 #include "platform/qt/x11_hotkey.h"
-#include "sim/sim_dialup.h"
-#include "sim/sim_processes.h"
 #include "view_test_app.h"
 
 int main(int argc, char** argv) {
@@ -20,11 +19,23 @@ int main(int argc, char** argv) {
     qor::qt::testing::ViewTestApp fixture;
     qor::Tfrmmain window(fixture.app);
     qor::qt::X11Hotkeys hotkeys;
-    qor::sim::SimDialup dialup(fixture.loop);
-    qor::sim::SimProcesses processes;
-    qor::sim::SimServices services;
-    window.attach_connection(
-        qor::ConnectionServices{dialup, hotkeys, processes, services, {}, {}, {}, {}, {}});
+    qor::compose_main_window(fixture.app, window);
+    auto& host = fixture.host;
+    qor::attach_connection(fixture.app, window,
+                           qor::ConnectionPorts{fixture.loop,
+                                                fixture.app.messenger,
+                                                host.store,
+                                                fixture.app.platform.http,
+                                                fixture.deployment,
+                                                host.dialup,
+                                                hotkeys,
+                                                host.processes,
+                                                host.services,
+                                                {},
+                                                {},
+                                                {},
+                                                {},
+                                                {}});
     window.SetHotKeyClick(qor::hotkey_virtual_key(u"F8"));
     std::printf("ready %d\n", fixture.app.settings.hotkey_id);
     std::fflush(stdout);

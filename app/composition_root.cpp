@@ -1,0 +1,128 @@
+#include "app/composition_root.h"
+
+#include "app/application.h"
+#include "app/frmmain.h"
+#include "app/tray_menu.h"
+#include "catalogue/line_browser.h"
+#include "connection/connection_controller.h"
+#include "hostnet/browser_cleanup.h"
+#include "hostnet/dns_config.h"
+#include "hostnet/route_manager.h"
+#include "hostnet/routing_mode_handlers.h"
+
+namespace qor {
+
+namespace {
+
+void compose_line_browser(Application& app, Tfrmmain& w) {
+    auto& platform = app.platform;
+    w.parts.browser = std::make_unique<LineBrowser>(
+        LineBrowserControls{w.AreaTxt2, w.AreaTxt, w.IPAddrTxt, w.com_game, w.linenametxt, w.vt1,
+                            w.linelabel, w.sb},
+        LineBrowserPorts{app.messenger, app.session, platform.store, platform.http, platform.loop,
+                         platform.deployment, app.batch_testing});
+    w.AreaTxt2.on_change = [&w] { w.AreaTxt2Change(); };
+    w.linenamesearch.on_click = [&w] { w.linenamesearchClick(); };
+    w.N14.on_click = [&w] { w.N14Click(); };
+    w.N19.on_click = [&w] { w.N19Click(); };
+}
+
+void compose_host_network(Application& app, Tfrmmain& w) {
+    auto& platform = app.platform;
+    auto& parts = w.parts;
+    parts.routes = std::make_unique<RouteManager>(platform.routing, app.routerlist, app.route_sets,
+                                                  app.session.bypass_ip);
+    parts.routing_modes = std::make_unique<RoutingModeHandlers>(
+        *parts.routes, RoutingModeControls{w.routetype, w.com_game}, platform.routing,
+        platform.toolkit, app.title);
+    apply_routing_design_state(
+        RoutingModeDesign{w.routetype, w.sLabel5, w.com_game, w.sButton1, w.sButton2, w.sButton3});
+    // The VPN adapter is the one holding the dial's client address.
+    parts.dns = std::make_unique<DnsConfig>(
+        platform.routing, platform.dns_servers, app.routerlist, app.dns_state, [&w]() -> text {
+            return w.connection() != nullptr ? w.connection()->client_address() : text{};
+        });
+    parts.browser_cleanup = std::make_unique<BrowserCleanup>(platform.browser_data);
+
+    w.routetype.on_change = [&w] { w.routetypeChange(); };
+    w.com_game.on_change = [&w] { w.com_gameClick(); };
+    w.sButton1.on_click = [&w] { w.sButton1Click(); };
+    w.sButton2.on_click = [&w] { w.sButton2Click(); };
+    w.sButton3.on_click = [&w] { w.sButton3Click(); };
+
+    w.hooks.create_routerlist = [&app] { app.routerlist = Tmyrouters(); };
+    w.hooks.remove_routes = [&w] { w.routes().delroutetable(); };
+    w.hooks.getlocaldns = [&w] { w.dns().getlocaldns(); };
+}
+
+}  // namespace
+
+ConnectionPorts connection_ports(Application& app, Tfrmmain& w) {
+    auto& platform = app.platform;
+    return ConnectionPorts{platform.loop,
+                           app.messenger,
+                           platform.store,
+                           platform.http,
+                           platform.deployment,
+                           platform.dialup,
+                           platform.hotkeys,
+                           platform.processes,
+                           platform.services,
+                           [&w] { w.routes().loadroutetable(); },
+                           [&w] { w.routes().delroutetable(); },
+                           [&w] { w.browser_cleanup().clearcookies(); },
+                           [&w] { w.browser_cleanup().clearurlcache(); },
+                           {}};
+}
+
+void attach_connection(Application& app, Tfrmmain& w, ConnectionPorts ports) {
+    // The old connection lets go of the timers before the new one takes them.
+    w.parts.connection.reset();
+    w.parts.connection = std::make_unique<ConnectionController>(
+        ConnectionControls{w,
+                           w.AreaTxt2,
+                           w.IPAddrTxt,
+                           w.routetype,
+                           w.com_game,
+                           w.rb_pptp,
+                           w.rb_lp2p,
+                           w.sCheckBox1,
+                           w.btn_conn,
+                           w.btn_disconn,
+                           w.btn_speed,
+                           w.cesu,
+                           w.linenametxt,
+                           w.linenamesearch,
+                           w.vt1,
+                           w.statuslabel,
+                           w.protocollabel,
+                           w.linelabel,
+                           w.datalabel,
+                           w.StatusBar1,
+                           w.StatusBar1Panel2},
+        ConnectionTimers{w.Timer2, w.dialupstatus, w.dialupcheck, w.rast12, w.autodialstatus,
+                         w.autochangeline, w.onechangetime, w.statuscheck, w.datecheck},
+        ConnectionRecords{app.connection, app.session, app.settings, app.expiry_notice_count},
+        std::move(ports));
+    ConnectionController& c = *w.parts.connection;
+    w.hooks.hangup_entry = [&w] { w.hangup_entry(); };
+    w.btn_conn.on_click = [&w] { w.btn_connClick(); };
+    w.N5.on_click = [&w] { w.btn_connClick(); };
+    w.N18.on_click = [&w] { w.N18Click(); };
+    w.btn_conn2.on_click = [&w] { w.btn_conn2Click(); };
+    w.btn_disconn.on_click = [&w] { w.btn_disconnClick(); };
+    w.N6.on_click = [&w] { w.btn_disconnClick(); };
+    w.rb_lp2p.on_click = [&c] { c.rb_lp2pClick(); };
+    w.rb_pptp.on_click = [&c] { c.rb_pptpClick(); };
+    w.L2TPQ1.on_click = [&w] { w.L2TPQ1Click(); };
+    w.onechangeline.on_click = [&w] { w.onechangelineClick(); };
+}
+
+void compose_main_window(Application& app, Tfrmmain& w) {
+    compose_line_browser(app, w);
+    compose_host_network(app, w);
+    attach_connection(app, w, connection_ports(app, w));
+    attach_tray_menu(w);
+}
+
+}  // namespace qor

@@ -1,0 +1,24 @@
+# Which layer may include which. A folder is a layer; a file belongs to the longest folder listed
+# here that holds it. A layer includes only itself and the layers named for it: the ones below.
+# Folders not listed (programs/, tests/, bench/, fuzz/) may include anything.
+set(QOR_LAYERS
+  util platform platform/support wire ui catalogue hostnet connection app gui
+  platform/linux platform/qt sim backend)
+
+set(QOR_ALLOWED_util             util)
+set(QOR_ALLOWED_platform         util platform)
+set(QOR_ALLOWED_platform/support util platform platform/support)
+set(QOR_ALLOWED_wire             util platform wire)
+set(QOR_ALLOWED_ui               util platform wire ui)
+set(QOR_ALLOWED_catalogue        util platform wire ui catalogue)
+set(QOR_ALLOWED_hostnet          util platform wire ui hostnet)
+set(QOR_ALLOWED_connection       util platform wire ui catalogue hostnet connection)
+set(QOR_ALLOWED_app              util platform wire ui catalogue hostnet connection app)
+set(QOR_ALLOWED_gui              util platform platform/qt wire ui catalogue hostnet connection app gui)
+# Implementations of the platform's interfaces: the Linux ones and the Qt ones know no window
+# model; the stand-ins answer modal windows, so they know the control state.
+set(QOR_ALLOWED_platform/linux   util platform platform/support wire platform/linux)
+set(QOR_ALLOWED_platform/qt      util platform platform/support platform/qt)
+set(QOR_ALLOWED_sim              util platform platform/support wire ui sim)
+# The reference back end shares only the wire contract with the client.
+set(QOR_ALLOWED_backend          util platform wire backend platform/linux)

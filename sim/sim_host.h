@@ -1,0 +1,39 @@
+#pragma once
+// Every stand-in of the host in one bundle: settings store, secrets, routes, DNS servers, browser
+// data, dial-up, hotkey, processes and services, a recording toolkit and a UTF-8 codec. Tests,
+// benchmarks, the demo and the command-line driver build a whole simulated platform from it and
+// bring only what they want real (programs/common/simulated_platform.h).
+
+#include "platform/event_loop.h"
+#include "sim/memory_browser_data.h"
+#include "sim/memory_dns_servers.h"
+#include "sim/memory_routing_table.h"
+#include "sim/memory_store.h"
+#include "sim/recording_toolkit.h"
+#include "sim/reversing_secrets.h"
+#include "sim/sim_dialup.h"
+#include "sim/sim_hotkey.h"
+#include "sim/sim_processes.h"
+#include "sim/utf8_codec.h"
+
+namespace qor::sim {
+
+struct SimHost {
+    // The simulated dial-up runs on `loop` (a virtual clock in tests, real time elsewhere).
+    explicit SimHost(EventLoop& loop, DialScenario scenario = {})
+        : dialup(loop, std::move(scenario)) {}
+
+    RecordingToolkit toolkit;
+    Utf8Codec codec;
+    MemoryStore store;
+    ReversingSecrets secrets;
+    MemoryRoutingTable routing;
+    MemoryDnsServers dns_servers;
+    MemoryBrowserData browser_data;
+    SimDialup dialup;
+    SimHotkeys hotkeys;
+    SimProcesses processes;
+    SimServices services;
+};
+
+}  // namespace qor::sim
