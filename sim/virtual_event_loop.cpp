@@ -9,24 +9,11 @@ VirtualEventLoop::VirtualEventLoop(std::int64_t wall_start_ms) : wall_start_ms_(
 VirtualEventLoop::~VirtualEventLoop() = default;
 
 void VirtualEventLoop::post(std::function<void()> fn) {
-    std::lock_guard lock(posted_mutex_);
-    posted_.push_back(std::move(fn));
+    posted_.post(std::move(fn));
 }
 
-bool VirtualEventLoop::run_posted() {
-    bool ran = false;
-    for (;;) {
-        std::function<void()> fn;
-        {
-            std::lock_guard lock(posted_mutex_);
-            if (posted_.empty()) {
-                return ran;
-            }
-            fn = std::move(posted_.front());
-            posted_.pop_front();
-        }
-        fn();
-        ran = true;
+void VirtualEventLoop::run_posted_until_idle() {
+    while (posted_.run_pending() > 0) {
     }
 }
 
@@ -51,6 +38,16 @@ bool VirtualEventLoop::fire_one_due(std::uint64_t limit) {
 }
 
 void VirtualEventLoop::process_pending() {
+    // One round of posted work, as on the window thread: what a handler posts waits for the next
+    // pass, so a handler that keeps posting cannot hold up a pumping loop.
+    pump([this] { posted_.run_pending(); });
+}
+
+void VirtualEventLoop::run_until_idle() {
+    pump([this] { run_posted_until_idle(); });
+}
+
+void VirtualEventLoop::pump(const std::function<void()>& run_posted) {
     run_posted();
     // Fire only what is due at this instant; one pass, so a pumping loop always returns.
     const std::uint64_t limit = now_;
@@ -61,11 +58,8 @@ void VirtualEventLoop::process_pending() {
 }
 
 void VirtualEventLoop::wait_for_events(std::uint64_t tick) {
-    {
-        std::lock_guard lock(posted_mutex_);
-        if (!posted_.empty()) {
-            return;
-        }
+    if (!posted_.empty()) {
+        return;
     }
     now_ = std::max(now_, std::min(tick, timers_.next_due()));
 }
@@ -73,12 +67,12 @@ void VirtualEventLoop::wait_for_events(std::uint64_t tick) {
 void VirtualEventLoop::advance(std::uint64_t ms) {
     const std::uint64_t target = now_ + ms;
     for (;;) {
-        run_posted();
+        run_posted_until_idle();
         if (!fire_one_due(target)) {
             break;
         }
     }
-    run_posted();
+    run_posted_until_idle();
     now_ = std::max(now_, target);
 }
 

@@ -4,11 +4,10 @@
 // No test sleeps for real.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 
 #include "platform/event_loop.h"
+#include "platform/support/posted_work.h"
 #include "platform/support/timer_queue.h"
 
 namespace qor::sim {
@@ -31,12 +30,14 @@ public:
 
     // --- test controls
     // Moves the clock forward by `ms`, firing every timer that falls due on the way, in order.
+    // Posted work, including work it posts in turn, all runs before the clock moves on.
     // Handlers that wait may carry the clock past the target; it never goes back.
     void advance(std::uint64_t ms);
     // Moves the clock without firing anything (to pin an order in a test).
     void move_clock_only(std::uint64_t ms) { now_ += ms; }
-    // Runs posted work and timers due now.
-    void run_until_idle() { process_pending(); }
+    // Runs posted work and the timers due now, without moving the clock. Unlike
+    // process_pending(), work that posted work posts runs too, until none is left.
+    void run_until_idle();
     void set_terminating(bool t) { terminating_ = t; }
     void set_wall_clock(std::int64_t wall_ms) {
         wall_start_ms_ = wall_ms - static_cast<std::int64_t>(now_);
@@ -52,15 +53,16 @@ protected:
     void timer_destroyed(Timer& timer) override;
 
 private:
-    bool run_posted();
+    // Posted work, then the timers due now, with `run_posted` after each.
+    void pump(const std::function<void()>& run_posted);
+    void run_posted_until_idle();
     bool fire_one_due(std::uint64_t limit);
 
     std::uint64_t now_ = 0;
     std::int64_t wall_start_ms_;
     bool terminating_ = false;
     TimerQueue timers_;
-    std::mutex posted_mutex_;
-    std::deque<std::function<void()>> posted_;
+    PostedWork posted_;
 };
 
 }  // namespace qor::sim

@@ -51,37 +51,12 @@ std::int64_t RealtimeEventLoop::wall_clock_ms() const {
 }
 
 void RealtimeEventLoop::post(std::function<void()> fn) {
-    {
-        std::lock_guard lock(mutex_);
-        posted_.push_back(std::move(fn));
-    }
-    wake_.notify_all();
+    posted_.post(std::move(fn));
 }
 
 void RealtimeEventLoop::request_quit() {
-    {
-        // Under the lock, so a waiter between its check and its sleep cannot miss the change.
-        std::lock_guard lock(mutex_);
-        terminating_ = true;
-    }
-    wake_.notify_all();
-}
-
-bool RealtimeEventLoop::run_posted() {
-    bool ran = false;
-    for (;;) {
-        std::function<void()> fn;
-        {
-            std::lock_guard lock(mutex_);
-            if (posted_.empty()) {
-                return ran;
-            }
-            fn = std::move(posted_.front());
-            posted_.pop_front();
-        }
-        fn();
-        ran = true;
-    }
+    terminating_ = true;
+    posted_.wake_waiters();
 }
 
 void RealtimeEventLoop::timer_changed(Timer& timer) {
@@ -103,12 +78,13 @@ bool RealtimeEventLoop::fire_one_due(std::uint64_t limit) {
 }
 
 void RealtimeEventLoop::process_pending() {
-    run_posted();
-    // One pass over what is due at this instant, so a pumping loop always gets control back.
+    // One round of posted work and one pass over the timers due at this instant, so a pumping
+    // loop always gets control back, even from a handler that keeps posting.
+    posted_.run_pending();
     const std::uint64_t limit = tick_count();
     std::size_t budget = timers_.size();
     while (budget-- > 0 && fire_one_due(limit)) {
-        run_posted();
+        posted_.run_pending();
     }
 }
 
@@ -121,8 +97,7 @@ void RealtimeEventLoop::wait_for_events(std::uint64_t tick) {
     // A far tick (UINT64_MAX: "until something happens") must not overflow the clock's type.
     const auto span = std::chrono::milliseconds(
         std::min<std::uint64_t>(until - now, std::uint64_t{24} * 3600 * 1000));
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, span, [this] { return !posted_.empty() || terminating_.load(); });
+    posted_.wait_for_work(span, [this] { return terminating_.load(); });
 }
 
 void RealtimeEventLoop::run_until(const std::function<bool()>& done) {

@@ -5,14 +5,12 @@
 // only post() and request_quit() may be called from elsewhere.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "platform/event_loop.h"
+#include "platform/support/posted_work.h"
 #include "platform/support/timer_queue.h"
 
 namespace qor::linux_impl {
@@ -48,15 +46,13 @@ protected:
     void timer_destroyed(Timer& timer) override;
 
 private:
-    bool run_posted();
     bool fire_one_due(std::uint64_t limit);
     void watch_signals();
 
     TimerQueue timers_;
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> posted_;
+    // A blocked wait sleeps in the posted-work queue, which a post or a quit request wakes.
+    PostedWork posted_;
     std::atomic<bool> terminating_{false};
 
     std::atomic<bool> stop_signal_watch_{false};

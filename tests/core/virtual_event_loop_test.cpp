@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,55 @@ TEST(VirtualEventLoop, PostedWorkRunsAndTerminatingEndsWaits) {
     loop.set_terminating(true);
     wait_pumping(loop, 10000);
     EXPECT_EQ(loop.tick_count(), 0u);
+}
+
+// A chain of posted work: each link posts the next. process_pending() runs one round, as the
+// window thread does; the test controls run chains to the end before the clock moves on.
+struct PostedChainCase {
+    const char* pump;
+    std::function<void(sim::VirtualEventLoop&)> run;
+    std::vector<std::string> ran;
+};
+
+TEST(VirtualEventLoop, PostedChainsRunOneRoundPerPassAndToTheEndUnderTestControls) {
+    const std::vector<PostedChainCase> cases = {
+        {"process_pending", [](auto& loop) { loop.process_pending(); }, {"1@0"}},
+        {"run_until_idle", [](auto& loop) { loop.run_until_idle(); }, {"1@0", "2@0", "3@0"}},
+        {"advance", [](auto& loop) { loop.advance(500); }, {"1@0", "2@0", "3@0"}},
+    };
+    for (const auto& c : cases) {
+        sim::VirtualEventLoop loop;
+        std::vector<std::string> ran;
+        std::function<void(int)> link = [&](int n) {
+            ran.push_back(std::to_string(n) + "@" + std::to_string(loop.tick_count()));
+            if (n < 3) {
+                loop.post([&link, n] { link(n + 1); });
+            }
+        };
+        loop.post([&] { link(1); });
+        c.run(loop);
+        EXPECT_EQ(ran, c.ran) << c.pump;
+        loop.run_until_idle();
+        EXPECT_EQ(ran.size(), 3u) << c.pump;
+    }
+}
+
+TEST(VirtualEventLoop, HandlerThatKeepsPostingDoesNotHoldUpTimersDueNow) {
+    sim::VirtualEventLoop loop;
+    int posted_runs = 0;
+    std::function<void()> again = [&] {
+        ++posted_runs;
+        loop.post(again);
+    };
+    int ticks = 0;
+    Timer t(loop, 1000, [&] { ++ticks; });
+    t.set_enabled(true);
+    loop.move_clock_only(1000);
+    loop.post(again);
+    loop.process_pending();
+    EXPECT_EQ(ticks, 1);
+    // One round before the timer and one after it.
+    EXPECT_EQ(posted_runs, 2);
 }
 
 TEST(VirtualEventLoop, WaitWithoutTimersMovesTheClockToTheDeadline) {

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,24 @@ TEST(RealtimeEventLoop, PostFromAnotherThreadWakesAWaitAndRunsOnTheLoopThread) {
     EXPECT_LT(woke - start, kFarMs / 2) << "the post did not wake the wait";
     loop.process_pending();
     EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+TEST(RealtimeEventLoop, HandlerThatKeepsPostingGetsOneRunPerPass) {
+    RealtimeEventLoop loop;
+    int runs = 0;
+    std::function<void()> again = [&] {
+        ++runs;
+        loop.post(again);
+    };
+    loop.post(again);
+    for (int pass = 1; pass <= 3; ++pass) {
+        loop.process_pending();
+        EXPECT_EQ(runs, pass);
+    }
+    // The work it left behind ends a wait at once.
+    const std::uint64_t start = loop.tick_count();
+    loop.wait_for_events(start + kFarMs);
+    EXPECT_LT(loop.tick_count() - start, kFarMs / 2);
 }
 
 TEST(RealtimeEventLoop, WaitPumpingReturnsAfterItsTimeWithTimersRunningMeanwhile) {
