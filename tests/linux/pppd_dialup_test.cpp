@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "programs/common/make_dialup.h"
-#include "platform/linux/process_group.h"
 #include "connection/ras_components.h"
+#include "platform/linux/process_group.h"
+#include "programs/common/make_dialup.h"
 #include "sim/sim_dialup.h"
 #include "sim/virtual_event_loop.h"
 
@@ -130,9 +130,12 @@ TEST_F(PppdDialupTest, EveryExitStatusGivesItsErrorCode) {
         ASSERT_TRUE(wait_until([&] { return decided(); }));
         EXPECT_EQ(code, dialer->ConnectState());
         EXPECT_FALSE(dialer->StatusStr().empty());
+        // The status tick reads the code until the failed dial is hung up, then nothing.
+        dialer->CurrentStatusEx(handle, 0);
+        EXPECT_EQ(code, dialer->ConnectState());
+        EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
         dialer->CurrentStatusEx(handle, 0);
         EXPECT_EQ(RAS_UnknownState, dialer->ConnectState());
-        EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
     }
     // The pppd was started with nothing but its peer file.
     EXPECT_EQ(std::string(QOR_FAKE_PPPD) + "\nfile\n" + peers("0305973045.peer") + "\n",

@@ -388,8 +388,12 @@ ConnectStatus PppdDialup::CurrentStatusEx(RasHandle handle) {
             return {0, RASCS_Connected, 0};
         case Connection::Phase::Dialling:
             return {0, RASCS_ConnectDevice, 0};
+        case Connection::Phase::Failed:
+            // Until its hang-up a failed dial keeps its code: the connection code's status tick
+            // reads it from here, and an unknown state would hide a refused password.
+            return {0, RASCS_Authenticate, c.error};
         default:
-            // A connection that ended is no longer known to the service.
+            // A connection that dropped after coming up is no longer known to the service.
             return {};
     }
 }
