@@ -360,6 +360,22 @@ TEST_F(PppdDialupTest, PhonebookLifecycleAndPlantedLinks) {
     EXPECT_TRUE(fs::is_empty(root + "/elsewhere"));
 }
 
+TEST_F(PppdDialupTest, AnEntryThatChangesProtocolKeepsNoFileOfTheFormerOne) {
+    ASSERT_EQ(0, put_entry(u"e", true));
+    EXPECT_TRUE(fs::exists(peers("e.l2tp.conf")));
+    ASSERT_EQ(0, put_entry(u"e", false));
+    EXPECT_FALSE(fs::exists(peers("e.l2tp.conf")));
+    EXPECT_NE(std::string::npos, read_file(peers("e.peer")).find("pty "));
+    ASSERT_EQ(0, put_entry(u"e", true));
+    EXPECT_EQ(std::string::npos, read_file(peers("e.peer")).find("pty "));
+    EXPECT_EQ(0, dialup->DeletePhonebook(u"e"));
+    std::vector<std::string> left;
+    for (const auto& file : fs::directory_iterator(settings.phonebook_dir)) {
+        left.push_back(file.path().filename());
+    }
+    EXPECT_EQ(std::vector<std::string>{"qor-ip-up"}, left);
+}
+
 TEST_F(PppdDialupTest, LeftoversOfAKilledClientAreRemovedAtStart) {
     ASSERT_EQ(0, dial("up ppp4 10.9.0.2 10.9.0.1 child"));
     ASSERT_TRUE(wait_until([&] { return decided(); }));
