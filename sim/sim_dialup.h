@@ -39,6 +39,8 @@ public:
     // The stored entry, if any.
     const RasEntry* entry(const text& name) const;
     std::size_t entry_count() const { return phonebook_.size(); }
+    // Connection records, hung up or not; a hang-up removes its record.
+    std::size_t connection_count() const { return connections_.size(); }
     // The connection drops now, as if the line went away.
     void drop(RasHandle handle);
 

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "programs/common/make_dialup.h"
-#include "platform/linux/process_group.h"
 #include "connection/ras_components.h"
+#include "platform/linux/process_group.h"
+#include "programs/common/make_dialup.h"
 #include "sim/sim_dialup.h"
 #include "sim/virtual_event_loop.h"
 
@@ -130,9 +130,12 @@ TEST_F(PppdDialupTest, EveryExitStatusGivesItsErrorCode) {
         ASSERT_TRUE(wait_until([&] { return decided(); }));
         EXPECT_EQ(code, dialer->ConnectState());
         EXPECT_FALSE(dialer->StatusStr().empty());
+        // The status tick reads the code until the failed dial is hung up, then nothing.
+        dialer->CurrentStatusEx(handle, 0);
+        EXPECT_EQ(code, dialer->ConnectState());
+        EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
         dialer->CurrentStatusEx(handle, 0);
         EXPECT_EQ(RAS_UnknownState, dialer->ConnectState());
-        EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
     }
     // The pppd was started with nothing but its peer file.
     EXPECT_EQ(std::string(QOR_FAKE_PPPD) + "\nfile\n" + peers("0305973045.peer") + "\n",
@@ -355,6 +358,22 @@ TEST_F(PppdDialupTest, PhonebookLifecycleAndPlantedLinks) {
     start_layer();
     EXPECT_NE(0, dialup->PutAllEntryProps(u"x", e));
     EXPECT_TRUE(fs::is_empty(root + "/elsewhere"));
+}
+
+TEST_F(PppdDialupTest, AnEntryThatChangesProtocolKeepsNoFileOfTheFormerOne) {
+    ASSERT_EQ(0, put_entry(u"e", true));
+    EXPECT_TRUE(fs::exists(peers("e.l2tp.conf")));
+    ASSERT_EQ(0, put_entry(u"e", false));
+    EXPECT_FALSE(fs::exists(peers("e.l2tp.conf")));
+    EXPECT_NE(std::string::npos, read_file(peers("e.peer")).find("pty "));
+    ASSERT_EQ(0, put_entry(u"e", true));
+    EXPECT_EQ(std::string::npos, read_file(peers("e.peer")).find("pty "));
+    EXPECT_EQ(0, dialup->DeletePhonebook(u"e"));
+    std::vector<std::string> left;
+    for (const auto& file : fs::directory_iterator(settings.phonebook_dir)) {
+        left.push_back(file.path().filename());
+    }
+    EXPECT_EQ(std::vector<std::string>{"qor-ip-up"}, left);
 }
 
 TEST_F(PppdDialupTest, LeftoversOfAKilledClientAreRemovedAtStart) {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/linux/pppd/l2tp_transport.h"
+#include "platform/linux/pppd/pptp_transport.h"
 #include "pppd_words.h"
 
 namespace qor::linux_impl {
@@ -18,12 +20,23 @@ std::string golden(const std::string& name) {
 }
 
 PeerPaths paths() {
-    return {"/run/qorclient/peers/0305973045.secret",
-            "/run/qorclient/peers/0305973045.up",
-            "/run/qorclient/peers/qor-ip-up",
-            "/usr/sbin/pptp",
-            "qor-0305973045",
+    return {"/run/qorclient/peers/0305973045.secret", "/run/qorclient/peers/0305973045.up",
+            "/run/qorclient/peers/qor-ip-up", "qor-0305973045",
             "/run/qorclient/peers/0305973045.log"};
+}
+
+// The peer file as the layer writes it: PPTP's transport heads it with its pty, L2TP's with
+// nothing (xl2tpd reaches the server).
+std::optional<std::string> peer_file(const RasEntry& entry) {
+    std::string head;
+    if (!is_l2tp(entry)) {
+        const auto pty = pptp_peer_options("/usr/sbin/pptp", entry.LocalPhoneNumber);
+        if (!pty) {
+            return std::nullopt;
+        }
+        head = *pty;
+    }
+    return pppd_peer_options(entry, paths(), head);
 }
 
 // The entry the connect procedure builds: PPP defaults, then its VPN properties.
@@ -59,7 +72,7 @@ TEST(PppdPeerFileTest, EachVariantMatchesItsReviewedFile) {
          {Case{"pptp_strong.peer", false, true}, Case{"pptp_optional.peer", false, false},
           Case{"l2tp_optional.peer", true, false}}) {
         SCOPED_TRACE(c.golden);
-        const auto options = pppd_peer_options(vpn_entry(c.l2tp, c.strong), paths());
+        const auto options = peer_file(vpn_entry(c.l2tp, c.strong));
         ASSERT_TRUE(options);
         EXPECT_EQ(golden(c.golden), *options);
     }
@@ -70,7 +83,7 @@ TEST(PppdPeerFileTest, EachVariantMatchesItsReviewedFile) {
 }
 
 TEST(PppdPeerFileTest, PtyStringIsOneWordWithTheCheckedServer) {
-    const auto options = pppd_peer_options(vpn_entry(false, true), paths());
+    const auto options = peer_file(vpn_entry(false, true));
     ASSERT_TRUE(options);
     const auto words = testing_support::split_pppd_words(*options);
     ASSERT_GE(words.size(), 2u);
@@ -83,7 +96,7 @@ TEST(PppdPeerFileTest, OptionsFollowTheEntryFlags) {
     e.bHeaderCompression = false;
     e.bSoftwareCompression = false;
     e.bRemoteDefaultGateway = false;
-    const auto words = testing_support::split_pppd_words(*pppd_peer_options(e, paths()));
+    const auto words = testing_support::split_pppd_words(*peer_file(e));
     auto has = [&](const char* w) {
         return std::find(words.begin(), words.end(), w) != words.end();
     };
@@ -97,7 +110,7 @@ TEST(PppdPeerFileTest, OptionsFollowTheEntryFlags) {
 TEST(PppdPeerFileTest, UnsafeServerIsRefusedEverywhere) {
     RasEntry e = vpn_entry(false, true);
     e.LocalPhoneNumber = u"10.0.0.1; rm -rf /";
-    EXPECT_FALSE(pppd_peer_options(e, paths()));
+    EXPECT_FALSE(peer_file(e));
     EXPECT_FALSE(xl2tpd_lac_config("x", u"10.0.0.1\nlns = 6.6.6.6", "/p"));
 }
 

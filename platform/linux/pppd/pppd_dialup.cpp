@@ -1,15 +1,14 @@
 #include "platform/linux/pppd/pppd_dialup.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux/pppd/pppd_exit_status.h"
-#include "platform/linux/pppd/pppd_log.h"
+#include "platform/linux/pppd/pppd_entry_files.h"
 #include "platform/linux/pppd/pppd_option_quoting.h"
 #include "platform/linux/pppd/pppd_peer_file.h"
 #include "platform/linux/pppd/pppd_up_script.h"
@@ -19,32 +18,8 @@
 namespace qor::linux_impl {
 
 namespace {
-const std::string kUpScript = "qor-ip-up";
-
-std::string peer_name(const std::string& n) {
-    return n + ".peer";
-}
-std::string secret_name(const std::string& n) {
-    return n + ".secret";
-}
-std::string lac_config_name(const std::string& n) {
-    return n + ".l2tp.conf";
-}
-std::string log_name(const std::string& n) {
-    return n + ".log";
-}
-std::string up_name(const std::string& n) {
-    return n + ".up";
-}
-std::string pid_name(const std::string& n) {
-    return n + ".pid";
-}
-std::string control_name(const std::string& n) {
-    return n + ".l2tp-control";
-}
-std::string xl2tpd_pid_name(const std::string& n) {
-    return n + ".xl2tpd.pid";
-}
+const std::string kCredentialsUnusable =
+    "The user name or password is empty, longer than 255 bytes or holds control characters.";
 
 std::uint64_t minus(std::uint64_t a, std::uint64_t b) {
     return a > b ? a - b : 0;
@@ -52,17 +27,16 @@ std::uint64_t minus(std::uint64_t a, std::uint64_t b) {
 }  // namespace
 
 struct PppdDialup::Connection {
-    enum class Phase { Dialling, Connected, Ended };
+    // Failed: ended before its link came up, with `error`, and not yet hung up.
+    enum class Phase { Dialling, Connected, Failed, Ended };
     RasHandle handle = 0;
     std::string name;
+    std::unique_ptr<PppdTransport> transport;
     pid_t pid = -1;
-    bool l2tp = false;
     Phase phase = Phase::Dialling;
     int error = 0;
     bool exited = false;
     bool hanging_up = false;
-    bool control_pending = false;
-    Clock::time_point control_deadline;
     DialNotify notify;
     UpNotice up;
     Clock::time_point connected_at;
@@ -73,7 +47,7 @@ PppdDialup::PppdDialup(EventLoop& loop, PppdSettings settings)
     : loop_(loop), settings_(std::move(settings)), folder_(settings_.phonebook_dir) {
     if (folder_.ok()) {
         remove_leftovers();
-        folder_.write_file(kUpScript, pppd_up_script(folder_.path()), 0700);
+        folder_.write_file(kUpScriptName, pppd_up_script(folder_.path()), 0700);
     }
     watcher_ = std::thread([this] { watch(); });
 }
@@ -93,7 +67,7 @@ PppdDialup::~PppdDialup() {
         DisconnectEx(h, 1000, false);
     }
     for (const auto& [name, entry] : entries_) {
-        remove_entry_files(name);
+        remove_entry_files(name, *transport_for(entry.props, name));
     }
 }
 
@@ -101,11 +75,6 @@ int PppdDialup::fail(int code, const std::string& detail) {
     std::lock_guard lock(mutex_);
     details_[code] = from_utf8(detail);
     return code;
-}
-
-int PppdDialup::bad_server_address() {
-    return fail(ras_error::InvalidParameter,
-                "The server address is neither an IPv4 address nor a host name.");
 }
 
 int PppdDialup::folder_error(int err) {
@@ -132,19 +101,27 @@ void PppdDialup::remove_leftovers() {
     }
 }
 
-void PppdDialup::remove_entry_files(const std::string& name) {
-    folder_.remove(peer_name(name));
-    folder_.remove(secret_name(name));
-    folder_.remove(lac_config_name(name));
-    folder_.remove(log_name(name));
+std::unique_ptr<PppdTransport> PppdDialup::transport_for(const RasEntry& entry,
+                                                         const std::string& name) {
+    return make_pppd_transport(entry, {settings_, folder_, name});
 }
 
-void PppdDialup::remove_connection_files(const std::string& name) {
-    folder_.remove(up_name(name));
-    folder_.remove(up_name(name) + ".tmp");
-    folder_.remove(pid_name(name));
-    folder_.remove(control_name(name));
-    folder_.remove(xl2tpd_pid_name(name));
+void PppdDialup::remove_entry_files(const std::string& name, const PppdTransport& transport) {
+    folder_.remove(peer_file_name(name));
+    folder_.remove(secret_file_name(name));
+    folder_.remove(log_file_name(name));
+    for (const std::string& own : transport.entry_files()) {
+        folder_.remove(own);
+    }
+}
+
+void PppdDialup::remove_dial_files(const std::string& name, const PppdTransport& transport) {
+    folder_.remove(up_file_name(name));
+    folder_.remove(up_file_name(name) + ".tmp");
+    folder_.remove(pid_file_name(name));
+    for (const std::string& own : transport.dial_files()) {
+        folder_.remove(own);
+    }
 }
 
 int PppdDialup::PutAllEntryProps(text_view name_text, const RasEntry& entry) {
@@ -156,32 +133,42 @@ int PppdDialup::PutAllEntryProps(text_view name_text, const RasEntry& entry) {
     }
     const std::string name = to_utf8(name_text);
     PeerPaths paths;
-    paths.secret_file = folder_.path_of(secret_name(name));
-    paths.up_file = folder_.path_of(up_name(name));
-    paths.log_file = folder_.path_of(log_name(name));
-    paths.up_script = folder_.path_of(kUpScript);
-    paths.pptp_program = settings_.pptp_program;
+    paths.secret_file = folder_.path_of(secret_file_name(name));
+    paths.up_file = folder_.path_of(up_file_name(name));
+    paths.log_file = folder_.path_of(log_file_name(name));
+    paths.up_script = folder_.path_of(kUpScriptName);
     paths.link_name = "qor-" + name;
-    if (!is_plain_path(folder_.path()) || !is_plain_path(settings_.pptp_program)) {
+    if (!is_plain_path(folder_.path())) {
         return fail(ras_error::CannotOpenPhonebook,
-                    "The phonebook folder and the pptp program need plain paths (letters, digits, "
-                    "'.', '_', '-', '/').");
+                    "The phonebook folder needs a plain path (letters, digits, '.', '_', '-', "
+                    "'/').");
     }
-    const auto options = pppd_peer_options(entry, paths);
-    if (!options) {
-        return bad_server_address();
+    const TransportEntry part = transport_for(entry, name)->entry(entry.LocalPhoneNumber);
+    if (part.error != 0) {
+        return fail(part.error, part.detail);
     }
-    if (is_l2tp(entry)) {
-        const auto config =
-            xl2tpd_lac_config(name, entry.LocalPhoneNumber, folder_.path_of(peer_name(name)));
-        if (!config) {
-            return bad_server_address();
+    std::vector<std::string> former_files;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto it = entries_.find(name); it != entries_.end()) {
+            former_files = transport_for(it->second.props, name)->entry_files();
         }
-        if (int e = folder_.write_file(lac_config_name(name), *config); e != 0) {
+    }
+    // An entry that changes its protocol keeps no file of the former one.
+    for (const std::string& former : former_files) {
+        const bool kept = std::any_of(part.files.begin(), part.files.end(),
+                                      [&](const EntryFile& f) { return f.name == former; });
+        if (!kept) {
+            folder_.remove(former);
+        }
+    }
+    for (const EntryFile& own : part.files) {
+        if (int e = folder_.write_file(own.name, own.content); e != 0) {
             return folder_error(e);
         }
     }
-    if (int e = folder_.write_file(peer_name(name), *options); e != 0) {
+    const std::string options = pppd_peer_options(entry, paths, part.peer_options);
+    if (int e = folder_.write_file(peer_file_name(name), options); e != 0) {
         return folder_error(e);
     }
     std::lock_guard lock(mutex_);
@@ -209,11 +196,9 @@ int PppdDialup::PutDialProps(text_view name_text, text_view user, text_view pass
     }
     const auto secret = pppd_secret_options(copy.user, copy.password);
     if (!secret) {
-        return fail(ras_error::InvalidParameter,
-                    "The user name or password is empty, longer than 255 bytes or holds control "
-                    "characters.");
+        return fail(ras_error::InvalidParameter, kCredentialsUnusable);
     }
-    if (int e = folder_.write_file(secret_name(name), *secret); e != 0) {
+    if (int e = folder_.write_file(secret_file_name(name), *secret); e != 0) {
         return folder_error(e);
     }
     std::lock_guard lock(mutex_);
@@ -235,16 +220,17 @@ int PppdDialup::GetDialParams(text_view name_text, DialParams& out) {
 
 int PppdDialup::ConnectEx(const DialParams& params, RasHandle& handle, DialNotify notify) {
     const std::string name = to_utf8(params.EntryName);
-    bool l2tp = false;
+    RasEntry props;
     {
         std::lock_guard lock(mutex_);
         const auto it = entries_.find(name);
         if (it == entries_.end()) {
             return ras_error::CannotFindPhonebookEntry;
         }
-        l2tp = is_l2tp(it->second.props);
+        props = it->second.props;
         for (const auto& [h, c] : connections_) {
-            if (c->name == name && c->phase != Connection::Phase::Ended) {
+            if (c->name == name && (c->phase == Connection::Phase::Dialling ||
+                                    c->phase == Connection::Phase::Connected)) {
                 return ras_error::DialAlreadyInProgress;
             }
         }
@@ -263,51 +249,35 @@ int PppdDialup::ConnectEx(const DialParams& params, RasHandle& handle, DialNotif
     }
     const auto secret = pppd_secret_options(params.UserName, params.Password);
     if (!secret) {
-        return fail(ras_error::InvalidParameter,
-                    "The user name or password is empty, longer than 255 bytes or holds control "
-                    "characters.");
+        return fail(ras_error::InvalidParameter, kCredentialsUnusable);
     }
-    if (int e = folder_.write_file(secret_name(name), *secret); e != 0) {
+    if (int e = folder_.write_file(secret_file_name(name), *secret); e != 0) {
         return folder_error(e);
     }
-    remove_connection_files(name);
+    auto transport = transport_for(props, name);
+    remove_dial_files(name, *transport);
     // pppd appends to its log: each dial starts an empty one, created here owner-only (pppd
     // would make it readable by all) so that only this dial's lines are read.
-    folder_.remove(log_name(name));
-    if (int e = folder_.write_file(log_name(name), ""); e != 0) {
+    folder_.remove(log_file_name(name));
+    if (int e = folder_.write_file(log_file_name(name), ""); e != 0) {
         return folder_error(e);
     }
-    std::vector<std::string> argv;
-    if (l2tp) {
-        if (int e = folder_.make_fifo(control_name(name)); e != 0) {
-            return folder_error(e);
-        }
-        argv = {settings_.xl2tpd_program,
-                "-D",
-                "-c",
-                folder_.path_of(lac_config_name(name)),
-                "-C",
-                folder_.path_of(control_name(name)),
-                "-p",
-                folder_.path_of(xl2tpd_pid_name(name))};
-    } else {
-        argv = {settings_.pppd_program, "file", folder_.path_of(peer_name(name))};
+    if (int e = transport->prepare(); e != 0) {
+        return folder_error(e);
     }
+    const std::vector<std::string> argv = transport->command();
     const StartResult started = start_in_own_group(argv);
     if (started.pid < 0) {
         return fail(ras_error::DeviceNotReady,
                     "Cannot start " + argv[0] + ": " + std::strerror(started.error) + ".");
     }
-    folder_.write_file(pid_name(name), std::to_string(started.pid) + "\n");
+    folder_.write_file(pid_file_name(name), std::to_string(started.pid) + "\n");
 
     auto c = std::make_unique<Connection>();
     c->name = name;
+    c->transport = std::move(transport);
     c->pid = started.pid;
-    c->l2tp = l2tp;
     c->notify = std::move(notify);
-    c->control_pending = l2tp;
-    c->control_deadline =
-        Clock::now() + std::chrono::milliseconds(settings_.control_pipe_timeout_ms);
     std::vector<std::function<void()>> deliveries;
     {
         std::lock_guard lock(mutex_);
@@ -352,9 +322,9 @@ void PppdDialup::watch() {
 
 void PppdDialup::finish(Connection& c, int error, std::vector<std::function<void()>>& deliveries) {
     const bool was_connected = c.phase == Connection::Phase::Connected;
-    c.phase = Connection::Phase::Ended;
+    c.phase = !was_connected && error != 0 ? Connection::Phase::Failed : Connection::Phase::Ended;
     c.error = error;
-    remove_connection_files(c.name);
+    remove_dial_files(c.name, *c.transport);
     if (c.hanging_up) {
         return;
     }
@@ -366,81 +336,44 @@ void PppdDialup::finish(Connection& c, int error, std::vector<std::function<void
 }
 
 void PppdDialup::step(Connection& c, std::vector<std::function<void()>>& deliveries) {
-    if (c.phase == Connection::Phase::Ended || c.hanging_up) {
+    if (c.phase != Connection::Phase::Dialling && c.phase != Connection::Phase::Connected) {
         return;
     }
-    if (c.control_pending) {
-        // xl2tpd opens its control pipe once it runs; until then an open for writing fails at
-        // once instead of blocking, and the dial gives up after the configured time.
-        const int fd = ::open(folder_.path_of(control_name(c.name)).c_str(),
-                              O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            const std::string command = "c " + c.name + "\n";
-            const bool written =
-                ::write(fd, command.data(), command.size()) == static_cast<ssize_t>(command.size());
-            ::close(fd);
-            c.control_pending = !written;
-        }
-        if (c.control_pending && Clock::now() > c.control_deadline) {
-            signal_group(c.pid, SIGKILL);
-            details_[ras_error::VpnFailed] = u"xl2tpd did not accept the call on its control pipe.";
-            finish(c, ras_error::VpnFailed, deliveries);
-            return;
-        }
+    if (c.hanging_up) {
+        return;
     }
     const ExitState exit = poll_exit(c.pid);
     if (exit.exited) {
         c.exited = true;
         // Whatever it started (pptp, pppd under xl2tpd) goes with it.
         signal_group(c.pid, SIGKILL);
-        int error = 0;
-        if (c.phase == Connection::Phase::Dialling) {
-            if (exit.signalled) {
-                error = kRasErrorForKilledPppd;
-            } else if (c.l2tp) {
-                error = ras_error::VpnFailed;
-            } else {
-                std::string log;
-                folder_.read_file(log_name(c.name), log);
-                error = ras_error_for_pppd_end(exit.code, log);
-            }
-        }
-        finish(c, error, deliveries);
+        const bool dialling = c.phase == Connection::Phase::Dialling;
+        finish(c, dialling ? c.transport->code_for_exit(exit) : 0, deliveries);
         return;
     }
-    if (c.phase == Connection::Phase::Dialling && c.l2tp && !c.control_pending) {
-        if (const int error = l2tp_pppd_end(c); error != 0) {
-            // xl2tpd stays for further calls; this dial is over, so it goes with its group.
-            signal_group(c.pid, SIGTERM);
-            finish(c, error, deliveries);
-            return;
+    if (c.phase != Connection::Phase::Dialling) {
+        return;
+    }
+    const DialCheck check = c.transport->check(c.pid);
+    if (check.error != 0) {
+        // The command may stay for further calls (xl2tpd); this dial is over, so its group goes.
+        signal_group(c.pid, check.unresponsive ? SIGKILL : SIGTERM);
+        if (!check.detail.empty()) {
+            details_[check.error] = from_utf8(check.detail);
         }
+        finish(c, check.error, deliveries);
+        return;
     }
-    if (c.phase == Connection::Phase::Dialling) {
-        std::string content;
-        UpNotice notice;
-        if (folder_.read_file(up_name(c.name), content) && parse_up_notice(content, notice)) {
-            c.up = notice;
-            c.phase = Connection::Phase::Connected;
-            c.connected_at = Clock::now();
-            queue(c, {RASCS_Authenticate, 0}, deliveries);
-            queue(c, {RASCS_Projected, 0}, deliveries);
-            queue(c, {RASCS_Connected, 0}, deliveries);
-        }
+    std::string content;
+    UpNotice notice;
+    if (folder_.read_file(up_file_name(c.name), content) && parse_up_notice(content, notice)) {
+        c.up = notice;
+        c.phase = Connection::Phase::Connected;
+        c.connected_at = Clock::now();
+        queue(c, {RASCS_Authenticate, 0}, deliveries);
+        queue(c, {RASCS_Projected, 0}, deliveries);
+        queue(c, {RASCS_Connected, 0}, deliveries);
     }
-}
-
-int PppdDialup::l2tp_pppd_end(const Connection& c) {
-    std::string log;
-    if (!folder_.read_file(log_name(c.name), log) || log.empty()) {
-        return 0;  // its pppd has not started yet
-    }
-    // A refusal ends the dial as soon as pppd reports it; xl2tpd would not pass it on.
-    if (pppd_log_shows_auth_failure(log)) {
-        return ras_error::AuthenticationFailure;
-    }
-    // pppd logged, so it ran; with nothing left below xl2tpd it has ended without the link.
-    return descendants_of(c.pid).empty() ? ras_error::VpnFailed : 0;
 }
 
 ConnectStatus PppdDialup::CurrentStatusEx(RasHandle handle) {
@@ -455,8 +388,12 @@ ConnectStatus PppdDialup::CurrentStatusEx(RasHandle handle) {
             return {0, RASCS_Connected, 0};
         case Connection::Phase::Dialling:
             return {0, RASCS_ConnectDevice, 0};
+        case Connection::Phase::Failed:
+            // Until its hang-up a failed dial keeps its code: the connection code's status tick
+            // reads it from here, and an unknown state would hide a refused password.
+            return {0, RASCS_Authenticate, c.error};
         default:
-            // A connection that ended is no longer known to the service.
+            // A connection that dropped after coming up is no longer known to the service.
             return {};
     }
 }
@@ -502,13 +439,15 @@ int PppdDialup::DisconnectEx(RasHandle handle, int wait_ms, bool events) {
         signal_group(pid, SIGKILL);
     }
     std::string name;
+    std::unique_ptr<PppdTransport> transport;
     {
         std::lock_guard lock(mutex_);
         const auto it = connections_.find(handle);
         name = it->second->name;
+        transport = std::move(it->second->transport);
         connections_.erase(it);
     }
-    remove_connection_files(name);
+    remove_dial_files(name, *transport);
     if (events && notify) {
         loop_.post([notify] { notify({RASCS_Disconnected, 0}); });
     }
@@ -521,14 +460,14 @@ int PppdDialup::ValidateName(text_view name) {
     }
     const std::string n = to_utf8(name);
     std::lock_guard lock(mutex_);
-    return entries_.count(n) || folder_.exists(peer_name(n)) ? ras_error::AlreadyExists : 0;
+    return entries_.count(n) || folder_.exists(peer_file_name(n)) ? ras_error::AlreadyExists : 0;
 }
 
 std::vector<ActiveConnection> PppdDialup::GetConnection() {
     std::lock_guard lock(mutex_);
     std::vector<ActiveConnection> active;
     for (const auto& [h, c] : connections_) {
-        if (c->phase != Connection::Phase::Ended) {
+        if (c->phase == Connection::Phase::Dialling || c->phase == Connection::Phase::Connected) {
             active.push_back({from_utf8(c->name), h});
         }
     }
@@ -541,12 +480,17 @@ int PppdDialup::DeletePhonebook(text_view name_text) {
     }
     const std::string name = to_utf8(name_text);
     std::lock_guard lock(mutex_);
-    const bool known = entries_.erase(name) > 0;
-    if (!known && !folder_.exists(peer_name(name))) {
+    const auto it = entries_.find(name);
+    if (it == entries_.end() && !folder_.exists(peer_file_name(name))) {
         return ras_error::CannotFindPhonebookEntry;
     }
+    // Without its properties the entry's protocol is unknown: only the common files are its.
+    const RasEntry props = it != entries_.end() ? it->second.props : RasEntry{};
+    if (it != entries_.end()) {
+        entries_.erase(it);
+    }
     // A running pppd has read its files already; removing them ends nothing.
-    remove_entry_files(name);
+    remove_entry_files(name, *transport_for(props, name));
     return 0;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The dial-up service over pppd: phonebook entries are peer option files in a private folder,
-// PPTP dials through pptp-linux as pppd's pty, L2TP through an xl2tpd LAC. A watcher thread
-// follows each pppd to its ip-up notification or its exit status and posts the resulting
-// states to the window thread.
+// and each entry's protocol comes from its transport (PPTP through pptp-linux as pppd's pty,
+// L2TP through an xl2tpd LAC). A watcher thread follows each dial's process group to its ip-up
+// notification, its transport's verdict or its exit, and posts the resulting states to the
+// window thread.
 
 #include <sys/types.h>
 
@@ -17,6 +18,7 @@
 #include "platform/event_loop.h"
 #include "platform/linux/pppd/ppp_interface_stats.h"
 #include "platform/linux/pppd/pppd_settings.h"
+#include "platform/linux/pppd/pppd_transport.h"
 #include "platform/linux/private_folder.h"
 
 namespace qor::linux_impl {
@@ -57,20 +59,17 @@ private:
     int fail(int code, const std::string& detail);
     int folder_error(int err);
     void remove_leftovers();
-    void remove_entry_files(const std::string& name);
-    void remove_connection_files(const std::string& name);
+    std::unique_ptr<PppdTransport> transport_for(const RasEntry& entry, const std::string& name);
+    void remove_entry_files(const std::string& name, const PppdTransport& transport);
+    void remove_dial_files(const std::string& name, const PppdTransport& transport);
     void watch();
     void step(Connection& c, std::vector<std::function<void()>>& deliveries);
     void finish(Connection& c, int error, std::vector<std::function<void()>>& deliveries);
     void queue(const Connection& c, DialNotification note,
                std::vector<std::function<void()>>& deliveries);
-    // The code for an L2TP dial whose pppd (started by xl2tpd) has failed, read from pppd's
-    // log and the processes below xl2tpd; 0 while it may still come up.
-    int l2tp_pppd_end(const Connection& c);
     std::optional<InterfaceCounters> counters_of(const Connection& c) const;
     // The connection behind `handle` while it is up; null otherwise. The caller holds mutex_.
     const Connection* connected(RasHandle handle) const;
-    int bad_server_address();
 
     EventLoop& loop_;
     PppdSettings settings_;

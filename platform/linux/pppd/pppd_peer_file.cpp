@@ -4,18 +4,11 @@
 
 namespace qor::linux_impl {
 
-std::optional<std::string> pppd_peer_options(const RasEntry& entry, const PeerPaths& paths) {
-    if (!is_safe_host(entry.LocalPhoneNumber)) {
-        return std::nullopt;
-    }
-    const std::string server = to_utf8(entry.LocalPhoneNumber);
+std::string pppd_peer_options(const RasEntry& entry, const PeerPaths& paths,
+                              std::string_view transport_options) {
     std::string o;
     o += "# qorclient phonebook entry\n";
-    if (!is_l2tp(entry)) {
-        // pppd hands this string to a shell: only the checked address and fixed words go in.
-        o += "pty \"" + paths.pptp_program + " " + server + " --nolaunchpppd\"\n";
-        o += "nodetach\n";
-    }
+    o += transport_options;
     o += "linkname " + paths.link_name + "\n";
     o += "logfile " + paths.log_file + "\n";
     o += "ipparam " + paths.up_file + "\n";
@@ -65,22 +58,6 @@ std::optional<std::string> pppd_secret_options(text_view user, text_view passwor
         return std::nullopt;
     }
     return "user " + *quoted_user + "\npassword " + *quoted_password + "\n";
-}
-
-std::optional<std::string> xl2tpd_lac_config(std::string_view lac, text_view server,
-                                             std::string_view peer_file) {
-    if (!is_safe_host(server)) {
-        return std::nullopt;
-    }
-    std::string c;
-    c += "[lac " + std::string(lac) + "]\n";
-    c += "lns = " + to_utf8(server) + "\n";
-    c += "pppoptfile = " + std::string(peer_file) + "\n";
-    c += "autodial = no\n";
-    c += "redial = no\n";
-    c += "length bit = yes\n";
-    c += "require authentication = no\n";
-    return c;
 }
 
 }  // namespace qor::linux_impl
