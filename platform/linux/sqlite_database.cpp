@@ -1,7 +1,5 @@
 #include "platform/linux/sqlite_database.h"
 
-#include "platform/linux/folders.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,27 +7,46 @@
 #include <cerrno>
 #include <cstring>
 
-namespace qor::linux_impl {
+namespace qor::sqlite {
 namespace {
 
+// Writers wait this long for each other before a statement fails as busy.
+constexpr int kBusyTimeoutMs = 5000;
+
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw StoreError(what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+    throw Error(what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+std::string file_of(sqlite3* db) {
+    const char* name = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
+    return name != nullptr && *name != '\0' ? name : "database";
+}
+
+sqlite3* open_connection(const std::string& path, int flags) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw Error("cannot open the database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return db;
 }
 
 }  // namespace
 
-SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
         SQLITE_OK) {
         fail(db, "cannot prepare a statement");
     }
 }
 
-SqliteStatement::~SqliteStatement() {
+Statement::~Statement() {
     sqlite3_finalize(stmt_);
 }
 
-SqliteStatement& SqliteStatement::bind(int index, std::string_view value) {
+Statement& Statement::bind(int index, std::string_view value) {
     if (sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
                           SQLITE_TRANSIENT) != SQLITE_OK) {
         fail(db_, "cannot bind a value");
@@ -37,83 +54,82 @@ SqliteStatement& SqliteStatement::bind(int index, std::string_view value) {
     return *this;
 }
 
-SqliteStatement& SqliteStatement::bind(int index, std::int64_t value) {
+Statement& Statement::bind(int index, std::int64_t value) {
     if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) {
         fail(db_, "cannot bind a value");
     }
     return *this;
 }
 
-bool SqliteStatement::step() {
-    int rc = sqlite3_step(stmt_);
+Statement& Statement::bind_null(int index) {
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) {
+        fail(db_, "cannot bind a value");
+    }
+    return *this;
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
         return true;
     }
     if (rc == SQLITE_DONE) {
         return false;
     }
-    fail(db_, "settings store");
+    fail(db_, file_of(db_));
 }
 
-std::string SqliteStatement::column_text(int index) const {
-    const unsigned char* s = sqlite3_column_text(stmt_, index);
-    int n = sqlite3_column_bytes(stmt_, index);
-    return s == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(s), n);
+void Statement::run() {
+    while (step()) {
+    }
 }
 
-std::optional<SqliteDatabase> SqliteDatabase::open_existing(const std::string& path) {
+std::string Statement::text(int column) const {
+    const unsigned char* s = sqlite3_column_text(stmt_, column);
+    if (s == nullptr) {
+        return {};
+    }
+    return std::string(reinterpret_cast<const char*>(s),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::int64_t Statement::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+bool Statement::is_null(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+std::optional<Database> Database::open_existing(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return std::nullopt;
         }
-        throw StoreError("cannot reach the settings store " + path + ": " + std::strerror(errno));
+        throw Error("cannot reach the database " + path + ": " + std::strerror(errno));
     }
-    bool writable = ::access(path.c_str(), W_OK) == 0;
-    sqlite3* db = nullptr;
-    int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        throw StoreError("cannot open the settings store " + path + ": " + message);
-    }
-    SqliteDatabase out(db, writable);
-    sqlite3_busy_timeout(db, 5000);
-    return out;
+    const bool writable = ::access(path.c_str(), W_OK) == 0;
+    return Database(open_connection(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY),
+                    writable);
 }
 
-SqliteDatabase SqliteDatabase::open_writable(const std::string& path, unsigned folder_mode,
-                                             unsigned file_mode) {
-    if (int err = make_folders(folder_of(path), folder_mode); err != 0) {
-        throw StoreError("cannot create the folder of " + path + ": " + std::strerror(err));
-    }
+Database Database::open_writable(const std::string& path, unsigned file_mode) {
     // SQLite would create the file with its own default mode; making it first fixes the mode,
     // and the journal files SQLite adds later copy it.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, file_mode);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, file_mode);
     if (fd < 0) {
-        throw StoreError("cannot write the settings store " + path + ": " + std::strerror(errno));
+        throw Error("cannot write the database " + path + ": " + std::strerror(errno));
     }
     ::close(fd);
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        throw StoreError("cannot open the settings store " + path + ": " + message);
-    }
-    SqliteDatabase out(db, true);
-    sqlite3_busy_timeout(db, 5000);
-    // WAL: a writer killed half-way leaves the last committed state readable.
+    Database out(open_connection(path, SQLITE_OPEN_READWRITE), true);
+    // WAL: a writer killed half-way leaves the last committed state readable, and readers do
+    // not wait for writers.
     out.exec("PRAGMA journal_mode=WAL");
-    out.exec("PRAGMA synchronous=FULL");
-    // Keeping the WAL files after the last writer closes lets a reader without write access to
-    // the folder (a user's client reading the machine-wide store) still open the database.
-    int keep = 1;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
     return out;
 }
 
-SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
+Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         sqlite3_close(db_);
         db_ = other.db_;
@@ -123,14 +139,35 @@ SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
     return *this;
 }
 
-SqliteDatabase::~SqliteDatabase() {
+Database::~Database() {
     sqlite3_close(db_);
 }
 
-void SqliteDatabase::exec(const char* sql) {
+void Database::exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail(db_, "settings store");
+        fail(db_, file_of(db_));
     }
 }
 
-}  // namespace qor::linux_impl
+void Database::keep_wal_files() {
+    int keep = 1;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+}
+
+Transaction::Transaction(Database& db) : db_(db) {
+    db_.exec("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    if (!done_) {
+        // Nothing more can be done if this fails; the connection rolls back on close anyway.
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Transaction::commit() {
+    db_.exec("COMMIT");
+    done_ = true;
+}
+
+}  // namespace qor::sqlite

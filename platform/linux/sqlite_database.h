@@ -1,6 +1,8 @@
 #pragma once
-// A thin RAII layer over one SQLite connection and its statements. Every failure becomes a
-// StoreError carrying SQLite's own message.
+// A thin RAII layer over SQLite: one connection, prepared statements with bound parameters only,
+// and immediate transactions so that concurrent writers queue on the busy time-out instead of
+// failing half-way. The client's settings store and the reference back end both sit on it; each
+// chooses its own durability and file modes on top.
 
 #include <sqlite3.h>
 
@@ -11,66 +13,85 @@
 
 #include "platform/settings_store.h"
 
-namespace qor::linux_impl {
+namespace qor::sqlite {
 
-class SqliteStatement {
+// Carries SQLite's own message. A StoreError, because that is the one failure the settings
+// store's callers are promised.
+struct Error : StoreError {
+    using StoreError::StoreError;
+};
+
+class Statement {
 public:
-    SqliteStatement(sqlite3* db, std::string_view sql);
-    ~SqliteStatement();
-    SqliteStatement(const SqliteStatement&) = delete;
-    SqliteStatement& operator=(const SqliteStatement&) = delete;
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
 
-    SqliteStatement& bind(int index, std::string_view value);
-    SqliteStatement& bind(int index, std::int64_t value);
+    // Parameters are numbered from 1, as SQLite numbers them.
+    Statement& bind(int index, std::string_view value);
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind_null(int index);
+
     // True while a row is available; false once the statement is done.
     bool step();
-    void run() { step(); }
-    int column_type(int index) const { return sqlite3_column_type(stmt_, index); }
-    std::string column_text(int index) const;
-    std::int64_t column_int(int index) const { return sqlite3_column_int64(stmt_, index); }
+    // Runs a statement to its end, rows or not.
+    void run();
+
+    std::string text(int column) const;
+    std::int64_t integer(int column) const;
+    bool is_null(int column) const;
 
 private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-class SqliteDatabase {
+class Database {
 public:
     // Opens an existing database file for reading and writing, or read-only when that is all
     // the file allows. Returns nullopt when the file does not exist.
-    static std::optional<SqliteDatabase> open_existing(const std::string& path);
-    // Opens for writing, creating the folder (with `folder_mode`) and the file (with
-    // `file_mode`) when missing.
-    static SqliteDatabase open_writable(const std::string& path, unsigned folder_mode,
-                                        unsigned file_mode);
+    static std::optional<Database> open_existing(const std::string& path);
+    // Opens for writing in WAL mode, creating the file with `file_mode` when it is missing. The
+    // folder must exist.
+    static Database open_writable(const std::string& path, unsigned file_mode);
 
-    SqliteDatabase(SqliteDatabase&& other) noexcept : db_(other.db_), writable_(other.writable_) {
+    Database(Database&& other) noexcept : db_(other.db_), writable_(other.writable_) {
         other.db_ = nullptr;
     }
-    SqliteDatabase& operator=(SqliteDatabase&& other) noexcept;
-    ~SqliteDatabase();
+    Database& operator=(Database&& other) noexcept;
+    ~Database();
 
     sqlite3* handle() const { return db_; }
     bool writable() const { return writable_; }
     void exec(const char* sql);
+    Statement prepare(std::string_view sql) { return Statement(db_, sql); }
+    // Rows changed by the last statement on this connection.
+    int changes() const { return sqlite3_changes(db_); }
+    std::int64_t last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
+    // Keeps the WAL files after the last writer closes, so that a reader without write access
+    // to the folder can still open the database.
+    void keep_wal_files();
 
 private:
-    SqliteDatabase(sqlite3* db, bool writable) : db_(db), writable_(writable) {}
+    Database(sqlite3* db, bool writable) : db_(db), writable_(writable) {}
     sqlite3* db_;
     bool writable_;
 };
 
-// Runs `work` in one immediate transaction: all of it lands, or none of it.
-template <typename Work>
-void in_transaction(SqliteDatabase& db, Work&& work) {
-    db.exec("BEGIN IMMEDIATE");
-    try {
-        work();
-        db.exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-}
+// BEGIN IMMEDIATE on construction; rolls back unless commit() ran, so all of the work lands or
+// none of it.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
 
-}  // namespace qor::linux_impl
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+}  // namespace qor::sqlite
