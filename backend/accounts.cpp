@@ -1,8 +1,8 @@
 #include "backend/accounts.h"
 
 #include "backend/password_hash.h"
-#include "wire/digests.h"
 #include "util/text.h"
+#include "wire/digests.h"
 
 namespace qor::backend {
 
@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kMaxUserName = 32;
 }
 
-std::optional<Account> find_account(Db& db, std::string_view user_name) {
+std::optional<Account> find_account(sqlite::Database& db, std::string_view user_name) {
     auto st = db.prepare(
         "SELECT id, user_name, password_hash, list_token, expires_at, free_test, max_online, "
         "disabled FROM accounts WHERE user_name = ?1");
@@ -40,7 +40,7 @@ AccountStanding standing(const Account& account, std::int64_t now) {
     return AccountStanding::good;
 }
 
-std::optional<Account> check_password(Db& db, std::string_view user_name,
+std::optional<Account> check_password(sqlite::Database& db, std::string_view user_name,
                                       std::string_view password) {
     if (user_name.empty() || password.empty()) {
         return std::nullopt;
@@ -72,11 +72,11 @@ bool valid_user_name(std::string_view user_name) {
     return true;
 }
 
-AddAccountResult add_account(Db& db, const NewAccount& a, std::int64_t now) {
+AddAccountResult add_account(sqlite::Database& db, const NewAccount& a, std::int64_t now) {
     // Hash before taking the write lock: it is the slow part.
     const std::string hash = hash_password(a.password);
     const std::string token = list_token_for(a.user_name, a.password);
-    Transaction tx(db);
+    sqlite::Transaction tx(db);
     auto insert = db.prepare(
         "INSERT INTO accounts(user_name, password_hash, list_token, expires_at, free_test, "
         "max_online, disabled, true_name, mobile, email, chat, address, user_sid, created_at) "
@@ -104,11 +104,11 @@ AddAccountResult add_account(Db& db, const NewAccount& a, std::int64_t now) {
     return AddAccountResult::added;
 }
 
-bool set_password(Db& db, std::int64_t account_id, std::string_view user_name,
+bool set_password(sqlite::Database& db, std::int64_t account_id, std::string_view user_name,
                   std::string_view new_password) {
     const std::string hash = hash_password(new_password);
     const std::string token = list_token_for(user_name, new_password);
-    Transaction tx(db);
+    sqlite::Transaction tx(db);
     db.prepare("UPDATE accounts SET password_hash = ?1, list_token = ?2 WHERE id = ?3")
         .bind(1, hash)
         .bind(2, token)

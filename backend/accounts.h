@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/sqlite_db.h"
+#include "backend/database.h"
 
 namespace qor::backend {
 
@@ -25,11 +25,11 @@ struct Account {
 // How the account pages judge an account whose password matched.
 enum class AccountStanding { good, disabled, expired, test_used_up };
 
-std::optional<Account> find_account(Db& db, std::string_view user_name);
+std::optional<Account> find_account(sqlite::Database& db, std::string_view user_name);
 AccountStanding standing(const Account& account, std::int64_t now);
 
 // The account when the name exists and the password matches it.
-std::optional<Account> check_password(Db& db, std::string_view user_name,
+std::optional<Account> check_password(sqlite::Database& db, std::string_view user_name,
                                       std::string_view password);
 
 // The token the client sends as "viewstr": derived from name and password, one way.
@@ -49,10 +49,10 @@ struct NewAccount {
 };
 
 enum class AddAccountResult { added, name_taken };
-AddAccountResult add_account(Db& db, const NewAccount& account, std::int64_t now);
+AddAccountResult add_account(sqlite::Database& db, const NewAccount& account, std::int64_t now);
 
 // Replaces hash and token in one transaction; false when the account is gone.
-bool set_password(Db& db, std::int64_t account_id, std::string_view user_name,
+bool set_password(sqlite::Database& db, std::int64_t account_id, std::string_view user_name,
                   std::string_view new_password);
 
 }  // namespace qor::backend

@@ -57,7 +57,7 @@ int account_add(const CommandLine& cl, std::istream& in, std::ostream& out) {
     a.free_test = cl.has("free-test");
     a.disabled = cl.has("disabled");
     a.max_online = static_cast<int>(cl.number("max-online", 1, 1000).value_or(1));
-    Db db(cl.required("db"));
+    sqlite::Database db = open_database(cl.required("db"));
     create_schema(db);
     if (add_account(db, a, now) != AddAccountResult::added) {
         throw UsageError("an account named " + a.user_name + " exists already");
@@ -82,7 +82,7 @@ int card_add(const CommandLine& cl, std::istream& in, std::ostream& out) {
             "card numbers have at least 18 characters and card passwords 12, "
             "without spaces");
     }
-    Db db(cl.required("db"));
+    sqlite::Database db = open_database(cl.required("db"));
     create_schema(db);
     if (!add_card(db, c)) {
         throw UsageError("a card numbered " + c.number + " exists already");
@@ -96,7 +96,7 @@ int area_add(const CommandLine& cl, std::ostream& out) {
     if (a.name_tw.empty()) {
         a.name_tw = traditional_name(a.name);
     }
-    Db db(cl.required("db"));
+    sqlite::Database db = open_database(cl.required("db"));
     create_schema(db);
     add_area(db, a);
     out << "area " << a.name << " added\n";
@@ -173,7 +173,7 @@ int line_import(const CommandLine& cl, std::ostream& out) {
         l.dial_pass = f.size() > 9 ? f[9] : "";
         lines.push_back(std::move(l));
     }
-    Db db(cl.required("db"));
+    sqlite::Database db = open_database(cl.required("db"));
     create_schema(db);
     add_lines(db, lines);
     out << lines.size() << " lines imported\n";
@@ -181,9 +181,9 @@ int line_import(const CommandLine& cl, std::ostream& out) {
 }
 
 int release_set(const CommandLine& cl, std::ostream& out) {
-    Db db(cl.required("db"));
+    sqlite::Database db = open_database(cl.required("db"));
     create_schema(db);
-    Transaction tx(db);
+    sqlite::Transaction tx(db);
     if (cl.has("version")) {
         set_setting(db, kLatestVersion, cl.get("version"));
     }
@@ -242,9 +242,9 @@ int config_set(const std::vector<std::string>& args, std::ostream& out) {
     }
     const std::string value = checked_config_value(key, args[1]);
     CommandLine cl(std::vector<std::string>(args.begin() + 2, args.end()), {});
-    Db db(cl.required("db"));
+    sqlite::Database db = open_database(cl.required("db"));
     create_schema(db);
-    Transaction tx(db);
+    sqlite::Transaction tx(db);
     set_setting(db, stored_key, value);
     tx.commit();
     out << key << " set\n";
@@ -274,7 +274,7 @@ int run_admin_command(const std::vector<std::string>& args, std::istream& in, st
             return area_add(CommandLine(rest, {}), out);
         }
         if (command == "line add") {
-            Db db(CommandLine(rest, {}).required("db"));
+            sqlite::Database db = open_database(CommandLine(rest, {}).required("db"));
             create_schema(db);
             add_line(db, line_from(CommandLine(rest, {})));
             out << "line added\n";

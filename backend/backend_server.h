@@ -9,7 +9,7 @@
 
 #include "backend/db_pool.h"
 #include "backend/page_context.h"
-#include "platform/linux/iconv_codec.h"
+#include "platform/linux/iconv/iconv_codec.h"
 #include "wire/deployment.h"
 
 namespace qor::backend {

@@ -9,9 +9,9 @@ namespace {
 constexpr std::int64_t kSecondsPerDay = 86400;
 }
 
-bool add_card(Db& db, const NewCard& card) {
+bool add_card(sqlite::Database& db, const NewCard& card) {
     const std::string hash = hash_password(card.password);
-    Transaction tx(db);
+    sqlite::Transaction tx(db);
     auto insert = db.prepare(
         "INSERT INTO cards(number, password_hash, days, valid_until) VALUES(?1, ?2, ?3, ?4) "
         "ON CONFLICT(number) DO NOTHING");
@@ -29,7 +29,7 @@ bool add_card(Db& db, const NewCard& card) {
     return true;
 }
 
-TopUpResult top_up(Db& db, std::string_view user_name, std::string_view password,
+TopUpResult top_up(sqlite::Database& db, std::string_view user_name, std::string_view password,
                    std::string_view card_number, std::string_view card_password, std::int64_t now) {
     const auto account = check_password(db, user_name, password);
     if (!account || account->disabled) {
@@ -52,7 +52,7 @@ TopUpResult top_up(Db& db, std::string_view user_name, std::string_view password
     }
     // The conditional update is what makes a card count once: of two racing top-ups only one
     // finds the card still unused inside its transaction.
-    Transaction tx(db);
+    sqlite::Transaction tx(db);
     db.prepare("UPDATE cards SET used_by = ?1, used_at = ?2 WHERE id = ?3 AND used_at IS NULL")
         .bind(1, account->id)
         .bind(2, now)

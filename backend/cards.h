@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/sqlite_db.h"
+#include "backend/database.h"
 
 namespace qor::backend {
 
@@ -18,14 +18,14 @@ struct NewCard {
 };
 
 // False when a card with that number exists already.
-bool add_card(Db& db, const NewCard& card);
+bool add_card(sqlite::Database& db, const NewCard& card);
 
 enum class TopUpResult { ok, bad_account, bad_card, card_expired };
 
 // Checks the account and the card, then spends the card and extends the account in one
 // transaction. A card already spent counts as a wrong card. Extending starts from the later of
 // now and the current expiry, and makes a free-test account a paid one.
-TopUpResult top_up(Db& db, std::string_view user_name, std::string_view password,
+TopUpResult top_up(sqlite::Database& db, std::string_view user_name, std::string_view password,
                    std::string_view card_number, std::string_view card_password, std::int64_t now);
 
 }  // namespace qor::backend

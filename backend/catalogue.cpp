@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "backend/settings.h"
-#include "platform/linux/iconv_codec.h"
+#include "platform/linux/iconv/iconv_codec.h"
 #include "util/text.h"
 
 namespace qor::backend {
@@ -39,7 +39,7 @@ std::string check_field(std::string_view what, std::string_view value) {
     return {};
 }
 
-void insert_line(Db& db, std::int64_t area_id, const Line& l) {
+void insert_line(sqlite::Database& db, std::int64_t area_id, const Line& l) {
     auto st = db.prepare(
         "INSERT INTO lines(area_id, name, name_en, name_tw, server, online_rate, l2tp, type_code, "
         "info_mode, dial_user, dial_pass) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
@@ -62,7 +62,7 @@ void insert_line(Db& db, std::int64_t area_id, const Line& l) {
     }
 }
 
-std::int64_t area_id(Db& db, const std::string& name) {
+std::int64_t area_id(sqlite::Database& db, const std::string& name) {
     auto st = db.prepare("SELECT id FROM areas WHERE name = ?1");
     st.bind(1, name);
     if (!st.step()) {
@@ -71,7 +71,7 @@ std::int64_t area_id(Db& db, const std::string& name) {
     return st.integer(0);
 }
 
-Line read_line(Statement& st) {
+Line read_line(sqlite::Statement& st) {
     Line l;
     l.area = st.text(0);
     l.name = st.text(1);
@@ -164,11 +164,11 @@ std::string check_line(const Line& l) {
     return {};
 }
 
-void add_area(Db& db, const Area& a) {
+void add_area(sqlite::Database& db, const Area& a) {
     if (auto e = check_area(a); !e.empty()) {
         throw std::invalid_argument(e);
     }
-    Transaction tx(db);
+    sqlite::Transaction tx(db);
     db.prepare(
           "INSERT INTO areas(name, name_en, name_tw, position) "
           "VALUES(?1, ?2, ?3, (SELECT COALESCE(MAX(position), 0) + 1 FROM areas)) "
@@ -184,17 +184,17 @@ void add_area(Db& db, const Area& a) {
     tx.commit();
 }
 
-void add_line(Db& db, const Line& line) {
+void add_line(sqlite::Database& db, const Line& line) {
     add_lines(db, {line});
 }
 
-void add_lines(Db& db, const std::vector<Line>& lines) {
+void add_lines(sqlite::Database& db, const std::vector<Line>& lines) {
     for (const auto& l : lines) {
         if (auto e = check_line(l); !e.empty()) {
             throw std::invalid_argument("line \"" + l.name + "\": " + e);
         }
     }
-    Transaction tx(db);
+    sqlite::Transaction tx(db);
     for (const auto& l : lines) {
         insert_line(db, area_id(db, l.area), l);
     }
@@ -202,7 +202,7 @@ void add_lines(Db& db, const std::vector<Line>& lines) {
     tx.commit();
 }
 
-std::vector<CatalogueArea> load_catalogue(Db& db) {
+std::vector<CatalogueArea> load_catalogue(sqlite::Database& db) {
     std::vector<CatalogueArea> result;
     auto areas = db.prepare("SELECT id, name, name_en, name_tw FROM areas ORDER BY position, id");
     while (areas.step()) {
@@ -218,7 +218,7 @@ std::vector<CatalogueArea> load_catalogue(Db& db) {
     return result;
 }
 
-std::optional<Line> find_line_by_server(Db& db, std::string_view server) {
+std::optional<Line> find_line_by_server(sqlite::Database& db, std::string_view server) {
     auto st = db.prepare(std::string(kLineColumns) + "WHERE l.server = ?1 ORDER BY l.id LIMIT 1");
     st.bind(1, server);
     if (!st.step()) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/sqlite_db.h"
+#include "backend/database.h"
 
 namespace qor::backend {
 
@@ -45,18 +45,18 @@ std::string check_line(const Line& line);
 
 // Both throw std::invalid_argument with the check's text, or when the area is unknown or the
 // name is taken.
-void add_area(Db& db, const Area& area);
-void add_line(Db& db, const Line& line);
+void add_area(sqlite::Database& db, const Area& area);
+void add_line(sqlite::Database& db, const Line& line);
 // Adds many lines in one transaction (all or none).
-void add_lines(Db& db, const std::vector<Line>& lines);
+void add_lines(sqlite::Database& db, const std::vector<Line>& lines);
 
 struct CatalogueArea {
     Area area;
     std::vector<Line> lines;
 };
-std::vector<CatalogueArea> load_catalogue(Db& db);
+std::vector<CatalogueArea> load_catalogue(sqlite::Database& db);
 
 // The first line served from this address.
-std::optional<Line> find_line_by_server(Db& db, std::string_view server);
+std::optional<Line> find_line_by_server(sqlite::Database& db, std::string_view server);
 
 }  // namespace qor::backend

@@ -5,11 +5,11 @@
 namespace qor::backend {
 
 DbPool::DbPool(const std::string& path, std::size_t size) {
-    auto first = std::make_unique<Db>(path);
+    auto first = std::make_unique<sqlite::Database>(open_database(path));
     create_schema(*first);
     idle_.push_back(std::move(first));
     for (std::size_t i = 1; i < size; ++i) {
-        idle_.push_back(std::make_unique<Db>(path));
+        idle_.push_back(std::make_unique<sqlite::Database>(open_database(path)));
     }
 }
 
@@ -21,7 +21,7 @@ DbPool::Lease DbPool::borrow() {
     return Lease(*this, std::move(db));
 }
 
-void DbPool::give_back(std::unique_ptr<Db> db) {
+void DbPool::give_back(std::unique_ptr<sqlite::Database> db) {
     {
         std::lock_guard lock(mutex_);
         idle_.push_back(std::move(db));

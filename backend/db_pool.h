@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/sqlite_db.h"
+#include "backend/database.h"
 
 namespace qor::backend {
 
@@ -19,26 +19,27 @@ public:
 
     class Lease {
     public:
-        Lease(DbPool& pool, std::unique_ptr<Db> db) : pool_(pool), db_(std::move(db)) {}
+        Lease(DbPool& pool, std::unique_ptr<sqlite::Database> db)
+            : pool_(pool), db_(std::move(db)) {}
         ~Lease() { pool_.give_back(std::move(db_)); }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
-        Db& operator*() { return *db_; }
-        Db* operator->() { return db_.get(); }
+        sqlite::Database& operator*() { return *db_; }
+        sqlite::Database* operator->() { return db_.get(); }
 
     private:
         DbPool& pool_;
-        std::unique_ptr<Db> db_;
+        std::unique_ptr<sqlite::Database> db_;
     };
 
     Lease borrow();
 
 private:
-    void give_back(std::unique_ptr<Db> db);
+    void give_back(std::unique_ptr<sqlite::Database> db);
 
     std::mutex mutex_;
     std::condition_variable available_;
-    std::vector<std::unique_ptr<Db>> idle_;
+    std::vector<std::unique_ptr<sqlite::Database>> idle_;
 };
 
 }  // namespace qor::backend

@@ -98,7 +98,7 @@ const DemoLine kLines[] = {
 
 }  // namespace
 
-bool seed_demo(Db& db, std::int64_t now) {
+bool seed_demo(sqlite::Database& db, std::int64_t now) {
     if (find_account(db, "demo")) {
         return false;
     }
@@ -120,7 +120,7 @@ bool seed_demo(Db& db, std::int64_t now) {
         }
         add_card(db, n);
         if (c.spent) {
-            Transaction tx(db);
+            sqlite::Transaction tx(db);
             db.prepare("UPDATE cards SET used_at = ?1 WHERE number = ?2")
                 .bind(1, now)
                 .bind(2, c.number)
@@ -137,7 +137,7 @@ bool seed_demo(Db& db, std::int64_t now) {
                              l.l2tp, l.type, l.info, l.dial_user, l.dial_pass});
     }
     add_lines(db, lines);
-    Transaction tx(db);
+    sqlite::Transaction tx(db);
     set_setting(db, kChangeIp, "2");
     set_setting(db, kRegistration, "open");
     set_setting(db, kLatestVersion, "6.6");

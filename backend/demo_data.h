@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <ostream>
 
-#include "backend/sqlite_db.h"
+#include "backend/database.h"
 
 namespace qor::backend {
 
 // Fills an empty database; returns false (changing nothing) when the demo account exists.
-bool seed_demo(Db& db, std::int64_t now);
+bool seed_demo(sqlite::Database& db, std::int64_t now);
 
 // What the demo data holds, for the person running the demo.
 void describe_demo(std::ostream& out);

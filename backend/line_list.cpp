@@ -1,8 +1,8 @@
 #include "backend/line_list.h"
 
 #include "backend/settings.h"
-#include "wire/transforms.h"
 #include "util/text.h"
+#include "wire/transforms.h"
 
 namespace qor::backend {
 
@@ -39,7 +39,7 @@ std::string render_line_list(const std::vector<CatalogueArea>& catalogue, Langua
     return out;
 }
 
-std::shared_ptr<const std::string> LineListCache::body(Db& db, Language lang) {
+std::shared_ptr<const std::string> LineListCache::body(sqlite::Database& db, Language lang) {
     const std::int64_t version = catalogue_version(db);
     auto& entry = entries_[static_cast<int>(lang)];
     {

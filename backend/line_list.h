@@ -27,7 +27,7 @@ public:
         : scramble_(scramble), codec_(codec) {}
 
     // The GBK body for the catalogue as it stands in `db`.
-    std::shared_ptr<const std::string> body(Db& db, Language lang);
+    std::shared_ptr<const std::string> body(sqlite::Database& db, Language lang);
 
 private:
     struct Entry {

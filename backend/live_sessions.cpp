@@ -4,12 +4,13 @@
 
 namespace qor::backend {
 
-StatusVerdict record_status(Db& db, const StatusReport& r, std::int64_t now, std::int64_t ttl) {
+StatusVerdict record_status(sqlite::Database& db, const StatusReport& r, std::int64_t now,
+                            std::int64_t ttl) {
     const auto account = find_account(db, r.user_name);
     if (!account || r.unique_id.empty()) {
         return StatusVerdict::unknown;
     }
-    Transaction tx(db);
+    sqlite::Transaction tx(db);
     db.prepare("DELETE FROM live_sessions WHERE account_id = ?1 AND last_seen < ?2")
         .bind(1, account->id)
         .bind(2, now - ttl)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "backend/sqlite_db.h"
+#include "backend/database.h"
 
 namespace qor::backend {
 
@@ -22,6 +22,7 @@ enum class StatusVerdict { ok, over_limit, unknown };
 // Records the report. The sessions that came online first keep their places: a session is
 // over the limit when the account already has max_online sessions that began before it; such
 // a session is dropped from the table, since its client disconnects on the answer.
-StatusVerdict record_status(Db& db, const StatusReport& report, std::int64_t now, std::int64_t ttl);
+StatusVerdict record_status(sqlite::Database& db, const StatusReport& report, std::int64_t now,
+                            std::int64_t ttl);
 
 }  // namespace qor::backend

@@ -17,7 +17,7 @@ int seed_demo_command(const std::vector<std::string>& args) {
         return 2;
     }
     try {
-        qor::backend::Db db(args[1]);
+        qor::sqlite::Database db = qor::backend::open_database(args[1]);
         qor::backend::create_schema(db);
         if (!qor::backend::seed_demo(db, static_cast<std::int64_t>(std::time(nullptr)))) {
             std::cout << "demo data already present in " << args[1] << "\n";

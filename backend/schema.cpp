@@ -2,8 +2,8 @@
 
 namespace qor::backend {
 
-void create_schema(Db& db) {
-    Transaction tx(db);
+void create_schema(sqlite::Database& db) {
+    sqlite::Transaction tx(db);
     // Passwords are kept only as a slow salted hash plus the one-way line-list token the client
     // derives from them; nothing here gives the password back.
     db.exec(R"SQL(

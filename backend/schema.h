@@ -1,10 +1,10 @@
 #pragma once
 // The back end's tables. Created on first open; later opens leave existing data alone.
 
-#include "backend/sqlite_db.h"
+#include "backend/database.h"
 
 namespace qor::backend {
 
-void create_schema(Db& db);
+void create_schema(sqlite::Database& db);
 
 }  // namespace qor::backend

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/sqlite_db.h"
+#include "backend/database.h"
 
 namespace qor::backend {
 
@@ -23,10 +23,10 @@ inline constexpr std::string_view kTrialDays = "trial_days";
 inline constexpr std::string_view kCatalogueVersion = "catalogue_version";
 
 // The value, or `fallback` when the setting was never made.
-std::string setting(Db& db, std::string_view key, std::string_view fallback = {});
-void set_setting(Db& db, std::string_view key, std::string_view value);
-std::int64_t catalogue_version(Db& db);
+std::string setting(sqlite::Database& db, std::string_view key, std::string_view fallback = {});
+void set_setting(sqlite::Database& db, std::string_view key, std::string_view value);
+std::int64_t catalogue_version(sqlite::Database& db);
 // Call inside the transaction that changed the catalogue.
-void bump_catalogue_version(Db& db);
+void bump_catalogue_version(sqlite::Database& db);
 
 }  // namespace qor::backend

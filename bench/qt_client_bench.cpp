@@ -32,7 +32,7 @@
 #include "gui/http_page_loader.h"
 #include "gui/qt_toolkit.h"
 #include "platform/linux/curl_http.h"
-#include "platform/linux/iconv_codec.h"
+#include "platform/linux/iconv/iconv_codec.h"
 #include "platform/linux/sodium_secrets.h"
 #include "platform/linux/sqlite_store.h"
 #include "platform/qt/qt_event_loop.h"

@@ -3,7 +3,7 @@
 # Folders not listed (programs/, tests/, bench/, fuzz/) may include anything.
 set(QOR_LAYERS
   util platform platform/support wire ui catalogue hostnet connection app gui
-  platform/linux platform/qt sim backend)
+  platform/linux/iconv platform/linux/sqlite platform/linux platform/qt sim backend)
 
 set(QOR_ALLOWED_util             util)
 set(QOR_ALLOWED_platform         util platform)
@@ -17,8 +17,13 @@ set(QOR_ALLOWED_app              util platform wire ui catalogue hostnet connect
 set(QOR_ALLOWED_gui              util platform platform/qt wire ui catalogue hostnet connection app gui)
 # Implementations of the platform's interfaces: the Linux ones and the Qt ones know no window
 # model; the stand-ins answer modal windows, so they know the control state.
-set(QOR_ALLOWED_platform/linux   util platform platform/support wire platform/linux)
+set(QOR_ALLOWED_platform/linux/iconv  util platform platform/linux/iconv)
+set(QOR_ALLOWED_platform/linux/sqlite util platform platform/linux/sqlite)
+set(QOR_ALLOWED_platform/linux   util platform platform/support wire platform/linux/iconv
+                                 platform/linux/sqlite platform/linux)
 set(QOR_ALLOWED_platform/qt      util platform platform/support platform/qt)
 set(QOR_ALLOWED_sim              util platform platform/support wire ui sim)
-# The reference back end shares only the wire contract with the client.
-set(QOR_ALLOWED_backend          util platform wire backend platform/linux)
+# The reference back end shares only the wire contract with the client, and the GBK code page and
+# the SQLite layer with its Linux implementations.
+set(QOR_ALLOWED_backend          util platform wire platform/linux/iconv platform/linux/sqlite
+                                 backend)

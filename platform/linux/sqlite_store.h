@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/sqlite_database.h"
+#include "platform/linux/sqlite/sqlite_database.h"
 #include "platform/settings_store.h"
 
 namespace qor::linux_impl {
@@ -33,13 +33,13 @@ private:
         std::string path;
         unsigned folder_mode;
         unsigned file_mode;
-        std::optional<SqliteDatabase> db;
+        std::optional<sqlite::Database> db;
     };
     Root& root_of(RootKey root) { return root == RootKey::CurrentUser ? user_ : machine_; }
     // nullptr when the database does not exist yet.
-    SqliteDatabase* for_reading(Root& r);
-    SqliteDatabase& for_writing(Root& r);
-    static bool has_key(SqliteDatabase& db, const std::string& folded);
+    sqlite::Database* for_reading(Root& r);
+    sqlite::Database& for_writing(Root& r);
+    static bool has_key(sqlite::Database& db, const std::string& folded);
 
     std::mutex mutex_;
     Root user_;

@@ -11,7 +11,7 @@
 #include "connection/connection_controller.h"
 #include "dial_session.h"
 #include "platform/linux/curl_http.h"
-#include "platform/linux/iconv_codec.h"
+#include "platform/linux/iconv/iconv_codec.h"
 #include "platform/linux/realtime_event_loop.h"
 #include "platform/wait_pumping.h"
 #include "programs/common/make_dialup.h"

@@ -16,7 +16,7 @@
 #include "gui/http_page_loader.h"
 #include "gui/qt_toolkit.h"
 #include "platform/linux/curl_http.h"
-#include "platform/linux/iconv_codec.h"
+#include "platform/linux/iconv/iconv_codec.h"
 #include "platform/linux/netlink_routing.h"
 #include "platform/linux/proc_processes.h"
 #include "platform/linux/sodium_secrets.h"

@@ -46,7 +46,7 @@ TEST_F(AccountSavesTest, RegistrationReplies) {
     EXPECT_EQ(post(path, registration("nocontact", "secret1", "secret1", "")).body, "0");
     {
         auto db = open_db();
-        Transaction tx(*db);
+        sqlite::Transaction tx(*db);
         set_setting(*db, kRegistration, "stopped");
         tx.commit();
     }

@@ -58,7 +58,7 @@ TEST_F(AdminCommandsTest, CommandsStoreWhatThePagesServe) {
     ASSERT_EQ(run({"config", "set", "changeip", "off"}), 0);
     ASSERT_EQ(run({"config", "set", "registration", "stopped"}), 0);
 
-    Db db(db_);
+    sqlite::Database db = open_database(db_);
     const auto alice = find_account(db, "alice");
     ASSERT_TRUE(alice);
     EXPECT_TRUE(alice->free_test);
@@ -128,13 +128,13 @@ TEST_F(AdminCommandsTest, LineImportIsAllOrNothing) {
                         << "A\tthree\tThree\t127.0.0.3\t\t0\t2\n";  // empty rate
     EXPECT_NE(run({"line", "import", "--file", file}), 0);
     {
-        Db db(db_);
+        sqlite::Database db = open_database(db_);
         EXPECT_FALSE(find_line_by_server(db, "127.0.0.1"));
     }
     std::ofstream(file) << "A\tone\tOne\t127.0.0.1\t10%\t1\t1\n"
                         << "A\ttwo\tTwo\t127.0.0.2\t20%\t0\t2\tuser-only\tx-{user}\n";
     ASSERT_EQ(run({"line", "import", "--file", file}), 0) << err_.str();
-    Db db(db_);
+    sqlite::Database db = open_database(db_);
     EXPECT_EQ(find_line_by_server(db, "127.0.0.2")->info_mode, InfoMode::user_only);
 }
 

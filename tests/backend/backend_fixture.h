@@ -15,9 +15,9 @@
 #include "backend/demo_data.h"
 #include "backend/language.h"
 #include "backend/schema.h"
-#include "platform/linux/iconv_codec.h"
-#include "wire/deployment.h"
+#include "platform/linux/iconv/iconv_codec.h"
 #include "util/text.h"
+#include "wire/deployment.h"
 
 namespace qor::backend::test {
 
@@ -37,7 +37,7 @@ protected:
         std::filesystem::create_directories(dir_);
         db_path_ = (dir_ / "backend.db").string();
         {
-            Db db(db_path_);
+            sqlite::Database db = open_database(db_path_);
             create_schema(db);
             seed_demo(db, kStartTime);
         }
@@ -87,7 +87,9 @@ protected:
 
     void advance(std::int64_t seconds) { now_ += seconds; }
     // A second connection to the server's database, for checks and setup.
-    std::unique_ptr<Db> open_db() const { return std::make_unique<Db>(db_path_); }
+    std::unique_ptr<sqlite::Database> open_db() const {
+        return std::make_unique<sqlite::Database>(open_database(db_path_));
+    }
     int port() const { return port_; }
 
 private:

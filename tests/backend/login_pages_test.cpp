@@ -42,7 +42,7 @@ TEST_F(LoginPagesTest, DiscoveryNamesClientAddressReleaseAccountServerAndSwitch)
 TEST_F(LoginPagesTest, DiscoveryFollowsReleaseAndSettings) {
     {
         auto db = open_db();
-        Transaction tx(*db);
+        sqlite::Transaction tx(*db);
         set_setting(*db, kLatestVersion, "6.7");
         set_setting(*db, kUpdateMode, "3");
         set_setting(*db, kDownloadUrl, "http://127.0.0.1/new.exe");

@@ -9,7 +9,7 @@
 #include "backend_fixture.h"
 #include "connection/connection_controller.h"
 #include "platform/linux/curl_http.h"
-#include "platform/linux/iconv_codec.h"
+#include "platform/linux/iconv/iconv_codec.h"
 #include "programs/common/simulated_platform.h"
 #include "sim/sim_host.h"
 #include "sim/virtual_event_loop.h"

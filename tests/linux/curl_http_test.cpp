@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/linux/curl_http.h"
-#include "platform/linux/iconv_codec.h"
+#include "platform/linux/iconv/iconv_codec.h"
 #include "wire/request_helper.h"
 
 namespace qor {

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <random>
 
-#include "platform/linux/gbk_decoder.h"
-#include "platform/linux/iconv_codec.h"
+#include "platform/linux/iconv/gbk_decoder.h"
+#include "platform/linux/iconv/iconv_codec.h"
 
 namespace qor {
 namespace {

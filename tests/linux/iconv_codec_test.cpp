@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/linux/iconv_codec.h"
+#include "platform/linux/iconv/iconv_codec.h"
 
 namespace qor {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/application.h"
 #include "platform/http.h"
-#include "platform/linux/iconv_codec.h"
+#include "platform/linux/iconv/iconv_codec.h"
 #include "programs/common/simulated_platform.h"
 #include "sim/sim_host.h"
 #include "sim/virtual_event_loop.h"

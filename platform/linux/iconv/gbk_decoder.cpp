@@ -1,4 +1,4 @@
-#include "platform/linux/gbk_decoder.h"
+#include "platform/linux/iconv/gbk_decoder.h"
 
 namespace qor::linux_impl {
 

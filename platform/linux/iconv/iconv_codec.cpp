@@ -1,4 +1,4 @@
-#include "platform/linux/iconv_codec.h"
+#include "platform/linux/iconv/iconv_codec.h"
 
 #include <strings.h>
 
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "platform/linux/gbk_decoder.h"
+#include "platform/linux/iconv/gbk_decoder.h"
 
 namespace qor::linux_impl {
 namespace {
