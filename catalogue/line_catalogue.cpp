@@ -47,6 +47,18 @@ text line_server(const IniDocument& catalogue, text_view area, text_view line,
     return fields ? unscramble3((*fields)[0], scramble) : text{};
 }
 
+std::optional<DialLine> dial_line(const IniDocument& catalogue, text_view area, text_view name,
+                                  const ps* node, const ScrambleParams& scramble) {
+    if (catalogue.value_view(area, name).empty()) {
+        return std::nullopt;
+    }
+    if (node != nullptr && node->name == name) {
+        return DialLine{node->ip, node->marknum};
+    }
+    const auto fields = line_fields(catalogue, area, name);
+    return DialLine{unscramble3((*fields)[0], scramble), (*fields)[3]};
+}
+
 std::optional<ps> make_line_record(const IniDocument& catalogue, text_view area, text_view key,
                                    std::int32_t lang_code, const ScrambleParams& scramble,
                                    const TraditionalTable& traditional) {

@@ -5,9 +5,9 @@
 #include <array>
 #include <optional>
 
-#include "wire/ini_document.h"
 #include "catalogue/line_record.h"
 #include "wire/deployment.h"
+#include "wire/ini_document.h"
 
 namespace qor {
 
@@ -20,6 +20,18 @@ std::optional<std::array<text, 5>> line_fields(const IniDocument& catalogue, tex
 // The dialable server address of (area, line); empty when the line is unknown.
 text line_server(const IniDocument& catalogue, text_view area, text_view line,
                  const ScrambleParams& scramble);
+
+// What the connect needs of a line: its dialable address and its type code.
+struct DialLine {
+    text server;
+    text type;
+};
+
+// The line `name` of `area` for the connect: taken from `node` when that tree record is the
+// line's (it holds the address already unscrambled), else read from the catalogue; nullopt when
+// the catalogue holds no value for it.
+std::optional<DialLine> dial_line(const IniDocument& catalogue, text_view area, text_view name,
+                                  const ps* node, const ScrambleParams& scramble);
 
 // The tree node record of a line from its key and value; nullopt for an empty value.
 std::optional<ps> make_line_record(text_view key, text_view value, std::int32_t lang_code,

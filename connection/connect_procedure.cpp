@@ -1,8 +1,10 @@
 // The connect: from the selected line to a dial under way, with the monitoring timers armed.
 
+#include "catalogue/line_catalogue.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_texts.h"
 #include "connection/dial_credentials.h"
+#include "connection/dial_entry.h"
 #include "connection/entry_naming.h"
 #include "platform/event_loop.h"
 #include "util/run_ignoring_errors.h"
@@ -131,57 +133,34 @@ void ConnectionController::connect(bool arm_autochange) {
     c.vpn_connected = false;
     hangup_entry();
 
-    const text record = r_.session.line_catalogue.value(c_.AreaTxt2.value(), c_.IPAddrTxt.value());
-    if (record.empty()) {
+    const auto line =
+        dial_line(r_.session.line_catalogue, c_.AreaTxt2.value(), c_.IPAddrTxt.value(),
+                  focused != nullptr ? &focused->data : nullptr, p_.deployment.scramble);
+    if (!line) {
         p_.messenger.message(p_.messenger.pick(texts::kNoLineRecord));
         return;
     }
-    const auto fields = split_fields<5>(record, u",");
-    const text server = unscramble3(fields[0], p_.deployment.scramble);
-    const text line_type = fields[3];
 
     c_.statuslabel.set_caption(p_.messenger.pick(texts::kConnectingLabel));
     c_.StatusBar1.set_caption(p_.messenger.pick(texts::kConnectingPanel));
     c_.linelabel.set_caption(p_.messenger.pick(texts::kLinePrefix) + c_.IPAddrTxt.value());
 
-    ras_entry.PPPDefault();
-    ras_entry.PBLocation = 1;
     bool pptp = c_.rb_pptp.checked();
     if (c_.rb_lp2p.checked() && !l2tp_ready()) {
         pptp = true;
     }
-    ras_entry.DeviceName = p_.messenger.pick(pptp ? texts::kDevicePptp : texts::kDeviceL2tp);
-    ras_entry.VpnStrategy = pptp ? VpnStrategy::vpnPptpOnly : VpnStrategy::vpnL2tpOnly;
-    ras_entry.DeviceType = u"vpn";
-    ras_entry.bPreviewUserPw = true;
-    ras_entry.bPreviewPhoneNumber = true;
-    ras_entry.LocalPhoneNumber = server;
-    c.server_ip = server;
+    fill_dial_entry(ras_entry, DialEntryChoice{line->server, !pptp, c_.sCheckBox1.checked(),
+                                               p_.messenger.pick(pptp ? texts::kDevicePptp
+                                                                      : texts::kDeviceL2tp)});
+    ras_entry.PBLocation = 1;
+    c.server_ip = line->server;
 
-    if (!choose_dial_credentials(line_type, server)) {
+    if (!choose_dial_credentials(line->type, line->server)) {
         return;
     }
     const std::int64_t now = p_.loop.wall_clock_ms();
     c.entry_name = make_entry_name(now);
     c.unique_id = make_unique_id(now, p_.random_digit);
-
-    ras_entry.bRequireDataEncryption = true;
-    ras_entry.bPromoteAlternates = false;
-    ras_entry.bHeaderCompression = true;
-    ras_entry.bRequireEncryptedPassword = true;
-    if (c_.sCheckBox1.checked() && ras_entry.DeviceName == p_.messenger.pick(texts::kDevicePptp)) {
-        ras_entry.EncryptionType = EncryptionType::encrypt128bit;
-        ras_entry.bRequireMsCHAP2 = true;
-    } else {
-        ras_entry.EncryptionType = EncryptionType::encryptOptional;
-        ras_entry.bRequirePAP = true;
-        ras_entry.bRequireCHAP = true;
-        ras_entry.bRequireMsCHAP = true;
-        ras_entry.bRequireMsCHAP2 = true;
-    }
-    ras_entry.bSoftwareCompression = true;
-    ras_entry.bCustom = true;
-    ras_entry.PType = EntryType::typeVNP;
 
     // The route list goes in once per connection; redials and failed starts keep it.
     if (!c.routes_applied) {

@@ -4,9 +4,9 @@
 
 #include <optional>
 
+#include "util/text.h"
 #include "wire/deployment.h"
 #include "wire/request_helper.h"
-#include "util/text.h"
 
 namespace qor {
 

@@ -1,5 +1,7 @@
 #include "dial_session.h"
 
+#include "connection/connection_texts.h"
+#include "connection/dial_entry.h"
 #include "util/text.h"
 
 namespace qor::headless {
@@ -10,27 +12,12 @@ namespace {
 // L2TP can need several seconds to close.
 constexpr int kHangUpWaitMs = 10000;
 
+// The entry the client's connect would write for this line and these options.
 RasEntry entry_for(const DialOptions& o) {
     RasEntry e;
-    e.PPPDefault();
-    e.DeviceType = u"vpn";
-    e.DeviceName = o.l2tp ? u"WAN Miniport (L2TP)" : u"WAN Miniport (PPTP)";
-    e.VpnStrategy = o.l2tp ? VpnStrategy::vpnL2tpOnly : VpnStrategy::vpnPptpOnly;
-    e.LocalPhoneNumber = from_utf8(o.server);
-    // The strong variant: 128-bit MPPE required, MS-CHAP v2 only. Otherwise encryption is
-    // optional and any of the four password methods will do.
-    if (o.strong_encryption && !o.l2tp) {
-        e.EncryptionType = EncryptionType::encrypt128bit;
-        e.bRequireDataEncryption = true;
-        e.bRequireEncryptedPassword = true;
-        e.bRequireMsCHAP2 = true;
-    } else {
-        e.EncryptionType = EncryptionType::encryptOptional;
-        e.bRequirePAP = true;
-        e.bRequireCHAP = true;
-        e.bRequireMsCHAP = true;
-        e.bRequireMsCHAP2 = true;
-    }
+    const TextPair& device = o.l2tp ? connection_texts::kDeviceL2tp : connection_texts::kDevicePptp;
+    fill_dial_entry(e,
+                    DialEntryChoice{from_utf8(o.server), o.l2tp, o.strong_encryption, device.en});
     return e;
 }
 

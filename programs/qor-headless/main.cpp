@@ -10,8 +10,8 @@
 #include "connect_command.h"
 #include "dial_options.h"
 #include "dial_session.h"
-#include "programs/common/make_dialup.h"
 #include "platform/linux/realtime_event_loop.h"
+#include "programs/common/make_dialup.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "app/composition_root.h"
 #include "app/frmmain.h"
+#include "catalogue/line_catalogue.h"
 #include "connection/connection_controller.h"
 #include "programs/common/simulated_platform.h"
 #include "sim/sim_host.h"
@@ -74,10 +75,10 @@ protected:
         w.AreaTxt2.set_items({u"Asia"});
         w.AreaTxt2.set_item_index(0);
         w.IPAddrTxt.set_items({u"hk1", u"hk2", u"hk3", u"hk4", u"hk5"});
+        // The nodes carry their records as the line browser makes them.
         for (const char16_t* name : {u"hk1", u"hk2", u"hk3", u"hk4", u"hk5"}) {
-            ps record;
-            record.name = name;
-            w.vt1.add(record);
+            w.vt1.add(*make_line_record(s.line_catalogue, u"Asia", name, s.lang_code,
+                                        deployment.scramble, traditional));
         }
         compose_main_window(*app, w);
         auto ports = connection_ports(*app, w);

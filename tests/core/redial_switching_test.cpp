@@ -173,9 +173,8 @@ TEST_F(ConnectionTest, FailedDialRestartsTheAutomaticChangeAtOnce) {
 
 TEST_F(ConnectionTest, SingleLineTreeRedialsThatLine) {
     window->vt1.clear();
-    ps only;
-    only.name = u"hk3";
-    window->vt1.add(only);
+    window->vt1.add(*make_line_record(app->session.line_catalogue, u"Asia", u"hk3",
+                                      app->session.lang_code, deployment.scramble, traditional));
     app->settings.hotkey_on = u"2";
     select(u"hk3");
     window->btn_conn.click();
