@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
+#include "platform/linux/damaged_file.h"
 #include "platform/linux/folders.h"
 
 namespace qor::linux_impl {
@@ -76,6 +79,91 @@ SodiumSecrets::~SodiumSecrets() {
     }
 }
 
+namespace {
+
+// What reading the key file found.
+enum class KeyFile { Read, Missing, Damaged };
+
+// Reads the key without following a link and without waiting on a FIFO. A file this user made
+// but that cannot be a key (empty or short after a crash, open to others, a link, the wrong
+// size) is damaged; a file of another user is refused outright, as it is not ours to move.
+// `seen` is what was judged.
+KeyFile read_key_file(const std::string& path, unsigned char* out, std::size_t n,
+                      struct stat& seen) {
+    if (::lstat(path.c_str(), &seen) != 0) {
+        if (errno == ENOENT) {
+            return KeyFile::Missing;
+        }
+        refuse(path, std::string("cannot be examined: ") + std::strerror(errno));
+    }
+    if (S_ISLNK(seen.st_mode)) {
+        return KeyFile::Damaged;  // renamed aside itself; its target is never touched
+    }
+    if (seen.st_uid != ::geteuid()) {
+        refuse(path, "belongs to another user");
+    }
+    if (!S_ISREG(seen.st_mode)) {
+        return KeyFile::Damaged;
+    }
+    Fd f{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+    if (f.fd < 0) {
+        if (errno == ENOENT) {
+            return KeyFile::Missing;
+        }
+        if (errno == ELOOP || errno == EACCES || errno == EPERM) {
+            return KeyFile::Damaged;
+        }
+        refuse(path, std::string("cannot be opened: ") + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) {
+        refuse(path, std::string("cannot be examined: ") + std::strerror(errno));
+    }
+    seen = st;
+    if (st.st_uid != ::geteuid()) {
+        refuse(path, "belongs to another user");
+    }
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 077) != 0 || st.st_size != static_cast<off_t>(n) ||
+        !read_all(f.fd, out, n)) {
+        return KeyFile::Damaged;
+    }
+    return KeyFile::Read;
+}
+
+// Writes a fresh key beside the key file and links it into place, so the key file is whole
+// from the moment it exists: a kill or a full disk leaves no key file at all, never an empty
+// one. False when another client put its key there first.
+bool create_key_file(const std::string& path, const unsigned char* key, std::size_t n) {
+    static std::atomic<unsigned> counter{0};
+    const std::string temp =
+        path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (f.fd < 0) {
+        refuse(path, std::string("cannot be created: ") + std::strerror(errno));
+    }
+    if (!write_all(f.fd, key, n) || ::fsync(f.fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        refuse(path, std::string("cannot be written: ") + std::strerror(err));
+    }
+    // link(), unlike rename(), never replaces a key another client has just made.
+    const bool placed = ::link(temp.c_str(), path.c_str()) == 0;
+    const int err = errno;
+    ::unlink(temp.c_str());
+    if (!placed && err != EEXIST) {
+        refuse(path, std::string("cannot be created: ") + std::strerror(err));
+    }
+    if (placed) {
+        Fd folder{::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (folder.fd >= 0) {
+            ::fsync(folder.fd);
+        }
+    }
+    return placed;
+}
+
+}  // namespace
+
 const SodiumSecrets::Key& SodiumSecrets::key() {
     if (key_) {
         return *key_;
@@ -85,44 +173,37 @@ const SodiumSecrets::Key& SodiumSecrets::key() {
         refuse(path, std::string("cannot be made: ") + std::strerror(err));
     }
     Key k{};
-    // Never through a link: whoever planted one would choose where the key comes from or goes.
-    Fd f{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    if (f.fd < 0 && errno == ENOENT) {
-        Fd created{
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-        if (created.fd >= 0) {
-            randombytes_buf(k.data(), k.size());
-            if (!write_all(created.fd, k.data(), k.size()) || ::fsync(created.fd) != 0) {
-                sodium_memzero(k.data(), k.size());
-                ::unlink(path.c_str());
-                refuse(path, std::string("cannot be written: ") + std::strerror(errno));
-            }
+    // Each round either settles or sees another client's work (a key it made, a damaged file it
+    // moved); a few rounds cover any such race.
+    for (int round = 0; round < 4; ++round) {
+        struct stat seen {};
+        const KeyFile found = read_key_file(path, k.data(), k.size(), seen);
+        if (found == KeyFile::Read) {
             key_ = k;
             sodium_memzero(k.data(), k.size());
             return *key_;
         }
-        if (errno != EEXIST) {
-            refuse(path, std::string("cannot be created: ") + std::strerror(errno));
+        if (found == KeyFile::Damaged) {
+            // Whatever it sealed is lost either way; kept aside, the file can still be examined.
+            const int err = move_aside_damaged(path, seen, std::time(nullptr));
+            if (err == ESTALE) {
+                continue;  // another client has replaced it already: read theirs
+            }
+            if (err != 0 && err != ENOENT) {
+                refuse(path,
+                       std::string("is damaged and cannot be moved aside: ") + std::strerror(err));
+            }
         }
-        // Another client made it first: use theirs.
-        f.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        randombytes_buf(k.data(), k.size());
+        const bool created = create_key_file(path, k.data(), k.size());
+        if (created) {
+            key_ = k;
+            sodium_memzero(k.data(), k.size());
+            return *key_;
+        }
+        sodium_memzero(k.data(), k.size());
     }
-    if (f.fd < 0) {
-        refuse(path, std::string("cannot be opened: ") + std::strerror(errno));
-    }
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        refuse(path, "is not a plain file");
-    }
-    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        refuse(path, "is open to other users");
-    }
-    if (st.st_size != static_cast<off_t>(k.size()) || !read_all(f.fd, k.data(), k.size())) {
-        refuse(path, "is not a key");
-    }
-    key_ = k;
-    sodium_memzero(k.data(), k.size());
-    return *key_;
+    refuse(path, "keeps changing under this client");
 }
 
 text SodiumSecrets::protect(text_view secret) {

@@ -1,6 +1,8 @@
 #pragma once
 // Protected storage with libsodium: secretbox (XSalsa20-Poly1305) under a per-user key kept in
-// a file of its own (mode 0600) in the user's configuration folder, created on first use.
+// a file of its own (mode 0600) in the user's configuration folder, created on first use. A key
+// file found damaged (empty, short, open to other users, a link) is moved aside with the time it
+// was found and a fresh key made: what the old key sealed can no longer be opened.
 
 #include <sodium.h>
 
@@ -29,8 +31,8 @@ public:
 
 private:
     using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
-    // Reads the key, creating it when there is none. Throws SecretError when the file is not
-    // one this user alone could have made.
+    // Reads the key, creating it when there is none or replacing a damaged one. Throws
+    // SecretError when the file belongs to another user or the folder cannot be written.
     const Key& key();
 
     std::string key_folder_;
