@@ -31,6 +31,10 @@ public:
     // Writes the value; the key must exist (StoreError otherwise).
     virtual void write(RootKey root, text_view path, text_view name, const StoreValue& value) = 0;
     virtual bool delete_value(RootKey root, text_view path, text_view name) = 0;
+    // True once after the store found its file damaged, set it aside and started empty, so the
+    // user can be told the preferences are gone; false when asked again, and for a store that
+    // never loses its values this way.
+    virtual bool take_damage_notice() { return false; }
 };
 
 }  // namespace qor

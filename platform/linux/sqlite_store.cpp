@@ -1,9 +1,17 @@
 #include "platform/linux/sqlite_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "platform/linux/damaged_file.h"
 #include "platform/linux/folders.h"
 #include "platform/settings_path.h"
-
-#include <cstring>
 
 namespace qor::linux_impl {
 namespace {
@@ -19,6 +27,56 @@ const char* const schema =
     "shown_name TEXT NOT NULL, kind INTEGER NOT NULL, value, PRIMARY KEY(path, name)) "
     "WITHOUT ROWID;";
 
+// The database and the journal files SQLite keeps beside it.
+const char* const companions[] = {"", "-wal", "-shm"};
+
+// SQLite's own verdict on the file. Only "not a database" and "malformed" count: a busy or
+// unreadable file is not damaged, and throwing its values away would lose them for nothing.
+bool is_damaged(const std::string& path) {
+    sqlite3* db = nullptr;
+    const int mode =
+        ::access(path.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    int rc = sqlite3_open_v2(path.c_str(), &db, mode | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    std::string verdict;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        rc = sqlite3_exec(
+            db, "PRAGMA quick_check(1)",
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] != nullptr ? values[0] : "";
+                return 0;
+            },
+            &verdict, nullptr);
+    }
+    sqlite3_close(db);
+    if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT) {
+        return true;
+    }
+    return rc == SQLITE_OK && verdict != "ok";
+}
+
+// Closes a file of ours to everyone its kind of store does not serve. A file of another user
+// (the machine-wide store seen by a user) is left as it is.
+void tighten_mode(const std::string& path, unsigned file_mode) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 0777 & ~file_mode) != 0 &&
+        ::fchmod(fd, static_cast<mode_t>(st.st_mode & 0777 & file_mode)) != 0) {
+        err = errno;
+    }
+    ::close(fd);
+    if (err != 0) {
+        throw StoreError("the settings file " + path +
+                         " is open to other users: " + std::strerror(err));
+    }
+}
+
 }  // namespace
 
 std::string SqliteStore::default_user_path() {
@@ -31,9 +89,66 @@ SqliteStore::SqliteStore(std::string user_path, std::string machine_path)
     : user_{std::move(user_path), 0700, 0600, std::nullopt},
       machine_{std::move(machine_path), 0755, 0644, std::nullopt} {}
 
+void SqliteStore::examine(Root& r) {
+    if (r.examined) {
+        return;
+    }
+    struct stat st {};
+    if (::lstat(r.path.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            throw StoreError("cannot reach the settings file " + r.path + ": " +
+                             std::strerror(errno));
+        }
+    } else if (!S_ISREG(st.st_mode)) {
+        // A link would let whoever planted it choose where the preferences are read from and
+        // written to.
+        set_aside(r, st);
+    } else {
+        for (const char* suffix : companions) {
+            tighten_mode(r.path + suffix, r.file_mode);
+        }
+        if (is_damaged(r.path)) {
+            set_aside(r, st);
+        }
+    }
+    r.examined = true;
+}
+
+void SqliteStore::set_aside(Root& r, const struct stat& judged) {
+    const std::time_t now = std::time(nullptr);
+    const int err = move_aside_damaged(r.path, judged, now);
+    if (err == ENOENT || err == ESTALE) {
+        return;  // another client set it aside first (and may have started the fresh one)
+    }
+    if (err != 0) {
+        throw StoreError("the settings file " + r.path +
+                         " is damaged and cannot be moved aside: " + std::strerror(err));
+    }
+    // The journal belongs to the old file: left here, SQLite would replay it into the new one.
+    const std::string wal = r.path + "-wal";
+    struct stat wal_st {};
+    if (::lstat(wal.c_str(), &wal_st) == 0 && move_aside_damaged(wal, wal_st, now) != 0) {
+        ::unlink(wal.c_str());
+    }
+    ::unlink((r.path + "-shm").c_str());
+    damage_found_ = true;
+}
+
+bool SqliteStore::take_damage_notice() {
+    std::lock_guard lock(mutex_);
+    // Asking is a first use too, so the answer does not depend on what was read before.
+    try {
+        examine(user_);
+    } catch (const StoreError&) {
+        // The next read or write reports it.
+    }
+    return std::exchange(damage_found_, false);
+}
+
 sqlite::Database* SqliteStore::for_reading(Root& r) {
     if (!r.db) {
-        r.db = sqlite::Database::open_existing(r.path);
+        examine(r);
+        r.db = sqlite::Database::open_existing(r.path, sqlite::Database::Links::Refuse);
         if (!r.db) {
             return nullptr;
         }
@@ -47,10 +162,12 @@ sqlite::Database* SqliteStore::for_reading(Root& r) {
 sqlite::Database& SqliteStore::for_writing(Root& r) {
     if (!r.db || !r.db->writable()) {
         r.db.reset();
+        examine(r);
         if (int err = make_folders(folder_of(r.path), r.folder_mode); err != 0) {
             throw StoreError("cannot create the folder of " + r.path + ": " + std::strerror(err));
         }
-        r.db = sqlite::Database::open_writable(r.path, r.file_mode);
+        r.db =
+            sqlite::Database::open_writable(r.path, r.file_mode, sqlite::Database::Links::Refuse);
         // A setting once written stays written, even through a power cut.
         r.db->exec("PRAGMA synchronous=FULL");
         // The machine-wide store is read by users who cannot write its folder.

@@ -101,7 +101,15 @@ bool Statement::is_null(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
-std::optional<Database> Database::open_existing(const std::string& path) {
+namespace {
+
+int link_flag(Database::Links links) {
+    return links == Database::Links::Refuse ? SQLITE_OPEN_NOFOLLOW : 0;
+}
+
+}  // namespace
+
+std::optional<Database> Database::open_existing(const std::string& path, Links links) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
@@ -110,19 +118,20 @@ std::optional<Database> Database::open_existing(const std::string& path) {
         throw Error("cannot reach the database " + path + ": " + std::strerror(errno));
     }
     const bool writable = ::access(path.c_str(), W_OK) == 0;
-    return Database(open_connection(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY),
-                    writable);
+    const int mode = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    return Database(open_connection(path, mode | link_flag(links)), writable);
 }
 
-Database Database::open_writable(const std::string& path, unsigned file_mode) {
+Database Database::open_writable(const std::string& path, unsigned file_mode, Links links) {
     // SQLite would create the file with its own default mode; making it first fixes the mode,
     // and the journal files SQLite adds later copy it.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, file_mode);
+    const int no_follow = links == Links::Refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | no_follow, file_mode);
     if (fd < 0) {
         throw Error("cannot write the database " + path + ": " + std::strerror(errno));
     }
     ::close(fd);
-    Database out(open_connection(path, SQLITE_OPEN_READWRITE), true);
+    Database out(open_connection(path, SQLITE_OPEN_READWRITE | link_flag(links)), true);
     // WAL: a writer killed half-way leaves the last committed state readable, and readers do
     // not wait for writers.
     out.exec("PRAGMA journal_mode=WAL");

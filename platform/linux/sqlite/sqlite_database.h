@@ -49,12 +49,17 @@ private:
 
 class Database {
 public:
+    // Whether a link at the database's path is followed or refused (Error).
+    enum class Links { Follow, Refuse };
+
     // Opens an existing database file for reading and writing, or read-only when that is all
     // the file allows. Returns nullopt when the file does not exist.
-    static std::optional<Database> open_existing(const std::string& path);
+    static std::optional<Database> open_existing(const std::string& path,
+                                                 Links links = Links::Follow);
     // Opens for writing in WAL mode, creating the file with `file_mode` when it is missing. The
     // folder must exist.
-    static Database open_writable(const std::string& path, unsigned file_mode);
+    static Database open_writable(const std::string& path, unsigned file_mode,
+                                  Links links = Links::Follow);
 
     Database(Database&& other) noexcept : db_(other.db_), writable_(other.writable_) {
         other.db_ = nullptr;
