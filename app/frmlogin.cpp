@@ -58,6 +58,7 @@ void Tfrmlogin::FormCreate() {
     app.platform.loop.process_pending();
     set_caption(app.title);
     restore_remembered();
+    tell_what_was_lost();
 }
 
 void Tfrmlogin::restore_remembered() {
@@ -78,6 +79,7 @@ void Tfrmlogin::restore_remembered() {
             const text stored = read_text(u"password");
             const auto plain = app.platform.secrets.unprotect(stored);
             edt_pass.set_text(plain ? *plain : stored);
+            password_lost_ = !stored.empty() && plain && plain->empty();
         }
         const auto saved_lang = store.read(RootKey::CurrentUser, kLoginKey, u"savelang");
         const auto* lang_text = saved_lang ? std::get_if<text>(&*saved_lang) : nullptr;
@@ -92,6 +94,28 @@ void Tfrmlogin::restore_remembered() {
             lang.set_item_index(0);
         }
     } catch (const std::exception&) {
+    }
+}
+
+void Tfrmlogin::tell_what_was_lost() {
+    auto& store = app.platform.store;
+    bool preferences_lost = false;
+    try {
+        preferences_lost = store.take_damage_notice();
+    } catch (const std::exception&) {
+    }
+    if (preferences_lost) {
+        app.message(app.pick(texts::kPreferencesLost));
+    }
+    if (password_lost_) {
+        app.message(app.pick(texts::kPasswordLost));
+        // No key will ever open it again; dropping it keeps the next start from saying this
+        // twice and from showing an empty field with no word why.
+        try {
+            store.delete_value(RootKey::CurrentUser, kLoginKey, u"password");
+        } catch (const std::exception&) {
+        }
+        password_lost_ = false;
     }
 }
 

@@ -55,6 +55,8 @@ public:
 
 private:
     void restore_remembered();
+    // Says once what a damaged store or key file took away, in the language just restored.
+    void tell_what_was_lost();
     // Discovery with its fallback; false (message shown) when neither server answers.
     bool discover();
     // The version gate; false when the login must end here.
@@ -68,6 +70,8 @@ private:
     void close_window();
 
     bool closed_ = false;
+    // A remembered password was stored but could not be opened.
+    bool password_lost_ = false;
 };
 
 }  // namespace qor

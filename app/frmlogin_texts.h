@@ -23,6 +23,15 @@ inline constexpr TextPair kExpired{u"此帐户已过期，请及时充值后才�
 inline constexpr TextPair kUsedUp{
     u"此帐户免费测试时间已经用完，请注册正式帐户",
     u"This account free test time has run out, please register normal account"};
+// Told once at start when a remembered value was found unreadable and had to be dropped.
+inline constexpr TextPair kPreferencesLost{
+    u"保存的设置文件已损坏，已另存备份并恢复为默认设置：记住的密码和其他选项需要重新设置",
+    u"The saved settings were damaged and have been reset (a copy was kept): the remembered "
+    u"password and the other preferences need to be set again"};
+inline constexpr TextPair kPasswordLost{
+    u"记住的密码无法读取（其密钥已损坏或已更换），请重新输入密码",
+    u"The remembered password could not be read (its key was damaged or replaced); please type "
+    u"the password again"};
 
 // Texts the successful login puts on the main window.
 inline constexpr TextPair kUserLabel{u"用户名：", u"UserName："};

@@ -1,5 +1,7 @@
 #include "sim/memory_store.h"
 
+#include <utility>
+
 #include "platform/settings_path.h"
 
 namespace qor::sim {
@@ -67,6 +69,18 @@ bool MemoryStore::delete_value(RootKey root, text_view path, text_view name) {
 void MemoryStore::set_read_only(RootKey root, bool read_only) {
     std::lock_guard lock(mutex_);
     root_of(root).read_only = read_only;
+}
+
+bool MemoryStore::take_damage_notice() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(damage_found_, false);
+}
+
+void MemoryStore::lose_user_values() {
+    std::lock_guard lock(mutex_);
+    user_.keys.clear();
+    user_.values.clear();
+    damage_found_ = true;
 }
 
 }  // namespace qor::sim

@@ -16,9 +16,13 @@ public:
     std::optional<StoreValue> read(RootKey root, text_view path, text_view name) override;
     void write(RootKey root, text_view path, text_view name, const StoreValue& value) override;
     bool delete_value(RootKey root, text_view path, text_view name) override;
+    bool take_damage_notice() override;
 
     // Test control: writes to this root fail as an unwritable machine-wide folder does.
     void set_read_only(RootKey root, bool read_only);
+    // Test control: the user's store is found damaged, as a stored one is at start: every user
+    // value is gone and the next take_damage_notice() says so.
+    void lose_user_values();
 
 private:
     struct Root {
@@ -31,6 +35,7 @@ private:
     std::mutex mutex_;
     Root user_;
     Root machine_;
+    bool damage_found_ = false;
 };
 
 }  // namespace qor::sim

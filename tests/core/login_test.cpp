@@ -199,5 +199,84 @@ TEST_F(LoginTest, StoredLanguageOutOfRangeOrNotANumberAppliesNothing) {
     }
 }
 
+const text kPreferencesLostZh =
+    u"保存的设置文件已损坏，已另存备份并恢复为默认设置：记住的密码和其他选项需要重新设置";
+
+// A store found damaged at start empties it; the whole start (the login window and the
+// never-shown one after it) says so once, in the default language the empty store leaves.
+TEST_F(LoginTest, DamagedStoreIsToldOnceAtStart) {
+    store.create_key(RootKey::CurrentUser, kLoginKey);
+    store.write(RootKey::CurrentUser, kLoginKey, u"savepassword", std::uint32_t{1});
+    store.write(RootKey::CurrentUser, kLoginKey, u"username", text(u"alice"));
+    store.lose_user_values();
+    serve_happy_back_end();
+    ASSERT_TRUE(start([&](Tfrmlogin& l) {
+        EXPECT_EQ(messages(), std::vector<text>{kPreferencesLostZh});
+        EXPECT_EQ(l.edt_user.value(), u"");
+        type_and_login(l);
+    }));
+    EXPECT_EQ(messages(), std::vector<text>{kPreferencesLostZh});
+    EXPECT_EQ(toolkit.messages[0].caption, u"栎桥IP代理 6.6");
+}
+
+// A remembered password that no key opens any more is never a silent empty field: the user is
+// told once in the remembered language, and it is dropped so that the next start does not say
+// it again.
+TEST_F(LoginTest, UnreadableRememberedPasswordIsToldOnceInTheInterfaceLanguage) {
+    struct Case {
+        const char16_t* lang;
+        const char16_t* message;
+    };
+    const Case cases[] = {
+        {u"0", u"记住的密码无法读取（其密钥已损坏或已更换），请重新输入密码"},
+        {u"1",
+         u"The remembered password could not be read (its key was damaged or replaced); "
+         u"please type the password again"},
+        {u"2", u"记住的密码无法读取（其密钥已损坏或已更换），請重新输入密码"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(to_utf8(c.lang));
+        toolkit.messages.clear();
+        store.create_key(RootKey::CurrentUser, kLoginKey);
+        store.write(RootKey::CurrentUser, kLoginKey, u"savepassword", std::uint32_t{1});
+        store.write(RootKey::CurrentUser, kLoginKey, u"savelang", text(c.lang));
+        store.write(RootKey::CurrentUser, kLoginKey, u"username", text(u"alice"));
+        store.write(RootKey::CurrentUser, kLoginKey, u"password", host.secrets.protect(u"secret"));
+        host.secrets.replace_key();
+
+        for (int run = 0; run < 2; ++run) {
+            make_app();
+            Tfrmmain main(*app);
+            Tfrmlogin login(*app, main);
+            login.FormCreate();
+            EXPECT_EQ(login.edt_user.value(), u"alice");
+            EXPECT_EQ(login.edt_pass.value(), u"");
+            EXPECT_TRUE(login.chkpass.checked());
+        }
+        EXPECT_EQ(messages(), std::vector<text>{c.message});
+        EXPECT_EQ(store.read(RootKey::CurrentUser, kLoginKey, u"password"), std::nullopt);
+    }
+}
+
+// After the notice the password typed at the next login is remembered under the new key.
+TEST_F(LoginTest, PasswordTypedAfterTheNoticeIsRememberedAgain) {
+    store.create_key(RootKey::CurrentUser, kLoginKey);
+    store.write(RootKey::CurrentUser, kLoginKey, u"savepassword", std::uint32_t{1});
+    store.write(RootKey::CurrentUser, kLoginKey, u"username", text(u"alice"));
+    store.write(RootKey::CurrentUser, kLoginKey, u"password", host.secrets.protect(u"secret"));
+    host.secrets.replace_key();
+    serve_happy_back_end();
+    ASSERT_TRUE(start([](Tfrmlogin& l) { type_and_login(l); }));
+    EXPECT_EQ(messages().size(), 1u);
+
+    toolkit.messages.clear();
+    make_app();
+    Tfrmmain main(*app);
+    Tfrmlogin login(*app, main);
+    login.FormCreate();
+    EXPECT_EQ(login.edt_pass.value(), u"secret");
+    EXPECT_TRUE(messages().empty());
+}
+
 }  // namespace
 }  // namespace qor::test

@@ -13,5 +13,15 @@ TEST(ReversingSecrets, RoundTripsRecognisablyAndPassesPlainValuesThrough) {
     EXPECT_EQ(secrets.unprotect(u"plain"), u"plain");
 }
 
+TEST(ReversingSecrets, ReplacedKeyOpensOnlyWhatWasProtectedAfterwards) {
+    sim::ReversingSecrets secrets;
+    const text before = secrets.protect(u"old");
+    secrets.replace_key();
+    EXPECT_EQ(secrets.unprotect(before), u"");
+    const text after = secrets.protect(u"new");
+    EXPECT_EQ(secrets.unprotect(after), u"new");
+    EXPECT_EQ(secrets.unprotect(u"plain"), u"plain");
+}
+
 }  // namespace
 }  // namespace qor
