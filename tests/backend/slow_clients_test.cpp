@@ -115,9 +115,10 @@ TEST_F(SlowClientsTest, NormalRequestsAreAnsweredWhileSlowClientsHoldConnections
         const auto started = Clock::now();
         auto r = cli.Get(page("netcheckqor66").c_str());
         const auto took = Clock::now() - started;
-        if (r && r->status == 200 && !r->body.empty() && took < milliseconds(1000)) {
-            ++answered_in_time;
+        if (!r || r->status != 200 || r->body.empty() || took >= milliseconds(1000)) {
+            break;  // one late answer is enough; the rest would only wait as long
         }
+        ++answered_in_time;
     }
     done = true;
     dripper.join();
