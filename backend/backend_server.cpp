@@ -12,7 +12,6 @@ namespace qor::backend {
 
 namespace {
 
-constexpr std::size_t kMaxBodyBytes = 16 * 1024;
 // The library listens with a backlog of 5; bursts of clients (a load generator, twenty racing
 // top-ups) would overflow it and see connections dropped.
 constexpr int kListenBacklog = 1024;
@@ -34,10 +33,8 @@ BackendServer::BackendServer(ServerOptions options)
     : options_(std::move(options)),
       pool_(options_.db_path, options_.threads + 1),
       ctx_(pool_, options_.deployment, codec_, options_.now ? options_.now : Clock(system_now),
-           options_.session_ttl > 0 ? options_.session_ttl : kDefaultSessionTtlSeconds) {
-    const std::size_t threads = options_.threads;
-    http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http_.set_payload_max_length(kMaxBodyBytes);
+           options_.session_ttl > 0 ? options_.session_ttl : kDefaultSessionTtlSeconds),
+      http_(options_.limits, options_.threads) {
     // SO_REUSEADDR only: with SO_REUSEPORT a second server could be handed the same port and
     // share its connections.
     http_.set_socket_options([this](int sock) {
@@ -45,8 +42,6 @@ BackendServer::BackendServer(ServerOptions options)
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         listen_socket_ = sock;
     });
-    // Keep-alive connections of load generators and proxies are served without a limit.
-    http_.set_keep_alive_max_count(100000);
     // Whatever goes wrong inside a page (a database that stays busy, say) ends as an empty
     // 503, which the client takes as a failed request; no internals leave the server.
     http_.set_exception_handler(
@@ -118,7 +113,7 @@ bool BackendServer::run() {
 }
 
 void BackendServer::stop() {
-    http_.stop();
+    http_.stop_serving();
 }
 
 void BackendServer::wait_until_ready() const {

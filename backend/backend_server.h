@@ -1,13 +1,15 @@
 #pragma once
 // The HTTP server: binds a loopback port, routes the client's pages to their handlers and runs
-// them on a fixed pool of threads.
+// them on a fixed pool of threads, which only ever see complete requests (connection_limits.h).
 
 #include <httplib.h>
 
 #include <memory>
 #include <string>
 
+#include "backend/connection_limits.h"
 #include "backend/db_pool.h"
+#include "backend/guarded_http_server.h"
 #include "backend/page_context.h"
 #include "platform/linux/iconv/iconv_codec.h"
 #include "wire/deployment.h"
@@ -22,6 +24,7 @@ struct ServerOptions {
     Deployment deployment;
     Clock now;                     // empty: the system clock
     std::int64_t session_ttl = 0;  // 0: the default
+    ConnectionLimits limits;
 };
 
 class BackendServer {
@@ -43,7 +46,7 @@ private:
     linux_impl::IconvCodec codec_;
     DbPool pool_;
     PageContext ctx_;
-    httplib::Server http_;
+    GuardedHttpServer http_;
     int listen_socket_ = -1;
 };
 

@@ -10,7 +10,9 @@ std::optional<ipv4_address> dotted_to_address(text_view dotted) {
     std::array<std::uint8_t, 4> bytes{};
     for (std::size_t i = 0; i < 4; ++i) {
         const text& part = parts[i];
-        if (part.empty() || part.size() > 3) {
+        // A leading zero would read as octal elsewhere (010 is 8 to the system resolver):
+        // such a text names no single address.
+        if (part.empty() || part.size() > 3 || (part.size() > 1 && part.front() == u'0')) {
             return std::nullopt;
         }
         unsigned value = 0;

@@ -8,8 +8,9 @@
 
 namespace qor {
 
-// Four decimal parts of 0..255 separated by "."; anything else is not an address, so that a
-// malformed route never turns into a route to 0.0.0.0.
+// Four decimal parts of 0..255 separated by ".", without leading zeros (other readers take
+// 010 as octal 8); anything else is not an address, so that a malformed route never turns
+// into a route to 0.0.0.0 or to an address other than the one shown.
 std::optional<ipv4_address> dotted_to_address(text_view dotted);
 
 // Plain dotted decimal: no spaces, no leading zeros.

@@ -8,8 +8,13 @@
 namespace qor {
 
 struct HttpOptions {
+    // Longest time without any data moving; restarts with every byte.
     int read_timeout_ms = 30000;
     int connect_timeout_ms = 30000;
+    // Longest time the whole exchange may take once the connection stands, however steadily
+    // data moves, so that a server dripping its reply cannot hold the caller. A request ends
+    // at the latest after connect_timeout_ms + reply_deadline_ms. 0: no such limit.
+    int reply_deadline_ms = 30000;
     std::string user_agent;
     std::string accept;  // empty: no Accept header of our own
     bool follow_redirects = true;

@@ -73,11 +73,20 @@ text replace_first(text_view s, text_view from, text_view to, bool ignore_case) 
     return out;
 }
 
+// The read time-out is also the longest the whole reply may take once connected: the window
+// waits on every request, and a server that drips its reply would otherwise hold it without end.
+// So no request holds it longer than its read time-out plus the connect time.
+HttpOptions options_for(int read_timeout_ms) {
+    HttpOptions options;
+    options.read_timeout_ms = read_timeout_ms;
+    options.reply_deadline_ms = read_timeout_ms;
+    return options;
+}
+
 }  // namespace
 
 text http_get(const HttpServices& http, const text& address, int read_timeout_ms) {
-    HttpOptions options;
-    options.read_timeout_ms = read_timeout_ms;
+    HttpOptions options = options_for(read_timeout_ms);
     options.user_agent = "iisuser_class";
     options.accept = library_accept;
     options.follow_redirects = true;
@@ -95,8 +104,7 @@ text http_get(const HttpServices& http, const text& address, int read_timeout_ms
 
 text http_post_form(const HttpServices& http, const text& address,
                     const std::vector<std::pair<text, text>>& fields, int read_timeout_ms) {
-    HttpOptions options;
-    options.read_timeout_ms = read_timeout_ms;
+    HttpOptions options = options_for(read_timeout_ms);
     options.user_agent = "Mozilla/3.0 (compatible; Indy Library)";
     options.accept = library_accept;
     // The form client hands redirects back as failures rather than re-sending the form.

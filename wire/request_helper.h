@@ -21,7 +21,8 @@ struct HttpServices {
 };
 
 // GET with a fresh client: read time-out 30000 ms, user agent "iisuser_class", redirects
-// followed. The body of a 2xx reply decoded from the ANSI code page; empty on any failure.
+// followed. The read time-out also bounds the whole reply once connected (both requests). The body
+// of a 2xx reply decoded from the ANSI code page; empty on any failure.
 text http_get(const HttpServices& http, const text& address, int read_timeout_ms = 30000);
 
 // Form POST of name=value fields (values percent-encoded as UTF-8), content type

@@ -30,10 +30,13 @@ struct Transfer {
     std::size_t body_cap = 0;
     bool over_cap = false;
     std::chrono::milliseconds read_timeout{0};
-    Clock::time_point last_activity = Clock::now();
+    std::chrono::milliseconds reply_deadline{0};
+    Clock::time_point started = Clock::now();
+    Clock::time_point last_activity = started;
     curl_off_t last_down = 0;
     curl_off_t last_up = 0;
     bool stalled = false;
+    bool overdue = false;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -47,20 +50,26 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-// The read time-out: any byte moving in either direction restarts it. Time before the
-// connection stands belongs to the connect time-out, not to this one.
+// The read time-out: any byte moving in either direction restarts it. The reply deadline:
+// counted from the moment the connection stood, whatever moves. Time before the connection
+// stands belongs to the connect time-out, not to these.
 int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
     auto* t = static_cast<Transfer*>(user);
     Clock::time_point now = Clock::now();
     curl_off_t connect_time = 0;
     curl_easy_getinfo(t->handle, CURLINFO_CONNECT_TIME_T, &connect_time);
+    if (connect_time != 0 && t->reply_deadline.count() > 0 &&
+        now - (t->started + std::chrono::microseconds(connect_time)) >= t->reply_deadline) {
+        t->overdue = true;
+        return 1;  // aborts the transfer
+    }
     if (connect_time == 0 || down != t->last_down || up != t->last_up) {
         t->last_down = down;
         t->last_up = up;
         t->last_activity = now;
         return 0;
     }
-    if (now - t->last_activity >= t->read_timeout) {
+    if (t->read_timeout.count() > 0 && now - t->last_activity >= t->read_timeout) {
         t->stalled = true;
         return 1;  // aborts the transfer
     }
@@ -85,6 +94,7 @@ Outcome perform(const std::string& url, const std::string* form_body, const Http
     t.handle = c;
     t.body_cap = body_cap;
     t.read_timeout = std::chrono::milliseconds(options.read_timeout_ms);
+    t.reply_deadline = std::chrono::milliseconds(options.reply_deadline_ms);
 
     std::unique_ptr<curl_slist, ListDeleter> headers;
     auto add_header = [&headers](const std::string& h) {
@@ -104,10 +114,16 @@ Outcome perform(const std::string& url, const std::string* form_body, const Http
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body_cap));
-    if (options.read_timeout_ms > 0) {
+    if (options.read_timeout_ms > 0 || options.reply_deadline_ms > 0) {
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    }
+    if (options.reply_deadline_ms > 0 && options.connect_timeout_ms > 0) {
+        // libcurl's own limit on the whole request backs the callback's deadline up.
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(options.connect_timeout_ms) +
+                             static_cast<long>(options.reply_deadline_ms));
     }
     if (!options.user_agent.empty()) {
         curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
@@ -134,6 +150,11 @@ Outcome perform(const std::string& url, const std::string* form_body, const Http
     CURLcode rc = curl_easy_perform(c);
     if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED) {
         return {false, {}, "the reply is larger than " + std::to_string(body_cap) + " bytes"};
+    }
+    if (t.overdue) {
+        return {false,
+                {},
+                "no complete reply within " + std::to_string(options.reply_deadline_ms) + " ms"};
     }
     if (t.stalled) {
         return {false, {}, "no data for " + std::to_string(options.read_timeout_ms) + " ms"};

@@ -1,7 +1,8 @@
 #pragma once
 // HTTP over libcurl. Each request gets a new handle and a new connection that is closed
 // afterwards; the read time-out counts time without any data moving, so a slow but living
-// transfer is not cut off, and a server that stops answering is.
+// transfer is not cut off, and a server that stops answering is. The reply deadline bounds
+// the whole exchange after the connect, so a server that drips its reply is cut off too.
 
 #include <cstddef>
 

@@ -46,6 +46,7 @@ protected:
         o.threads = 24;
         o.deployment = deployment();
         o.now = [this] { return now_.load(); };
+        configure(o);
         server_ = std::make_unique<BackendServer>(o);
         port_ = server_->bind();
         ASSERT_GT(port_, 0);
@@ -59,6 +60,9 @@ protected:
         server_.reset();
         std::filesystem::remove_all(dir_);
     }
+
+    // A suite's own server settings, applied before the server starts.
+    virtual void configure(ServerOptions&) {}
 
     static const Deployment& deployment() { return default_deployment(); }
 

@@ -53,6 +53,7 @@ TEST_F(RequestHelper, GetUsesTheClientDefaultsAndStoresTheReply) {
     EXPECT_EQ(transport.last_url, "http://h:80/p.php?viewstr=a&&viewuser=b");
     EXPECT_EQ(transport.last_options.user_agent, "iisuser_class");
     EXPECT_EQ(transport.last_options.read_timeout_ms, 30000);
+    EXPECT_EQ(transport.last_options.reply_deadline_ms, 30000);
     EXPECT_TRUE(transport.last_options.follow_redirects);
 }
 
@@ -82,6 +83,7 @@ TEST_F(RequestHelper, PostEncodesTheFormAndUsesTheFormClientHeaders) {
     EXPECT_EQ(transport.last_options.user_agent, "Mozilla/3.0 (compatible; Indy Library)");
     EXPECT_EQ(transport.last_options.accept, "text/html, */*");
     EXPECT_EQ(transport.last_options.read_timeout_ms, 2000);
+    EXPECT_EQ(transport.last_options.reply_deadline_ms, 2000);
 }
 
 TEST_F(RequestHelper, FailedPostRaises) {

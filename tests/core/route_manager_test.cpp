@@ -34,7 +34,10 @@ TEST(AddressText, DottedTextConvertsOnlyWhenItIsFourDecimalParts) {
     EXPECT_EQ(address_bytes(*dotted_to_address(u"192.168.1.1")),
               (std::array<std::uint8_t, 4>{192, 168, 1, 1}));
     EXPECT_EQ(address_to_dotted(addr("10.0.0.5")), u"10.0.0.5");
-    for (text bad : {u"", u"abc", u"1.2.3", u"1.2.3.4.5", u"1.2.3.256", u"1..3.4", u" 1.2.3.4"}) {
+    EXPECT_EQ(address_bytes(*dotted_to_address(u"0.0.0.0")),
+              (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+    for (text bad : {u"", u"abc", u"1.2.3", u"1.2.3.4.5", u"1.2.3.256", u"1..3.4", u" 1.2.3.4",
+                     u"010.0.0.1", u"10.0.0.01", u"00.1.2.3", u"0x0a.0.0.1", u"167772161"}) {
         EXPECT_FALSE(dotted_to_address(bad)) << to_utf8(bad);
     }
 }

@@ -56,6 +56,20 @@ public:
                     return sink.write("a", 1);
                 });
         });
+        // One byte every 100 ms for 10 s: never silent, never done in time.
+        const auto drip = [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= 100) {
+                        sink.done();
+                        return true;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    return sink.write("a", 1);
+                });
+        };
+        server_.Get("/drip", drip);
+        server_.Post("/drip", drip);
         server_.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("Content-Type") + "|" +
                                 req.get_header_value("User-Agent") + "|" + req.body,
@@ -143,6 +157,23 @@ TEST_F(CurlHttpTest, ServerThatNeverAnswersGivesEmptyAfterTheReadTimeout) {
 
 TEST_F(CurlHttpTest, SlowButLivingTransferIsNotCutOff) {
     EXPECT_EQ(http_get(http, from_utf8(server.url("/slow")), 1000), u"aaaaaa");
+    // Each byte restarts the read time-out: six gaps of 100 ms outlast a 300 ms one.
+    HttpOptions options;
+    options.read_timeout_ms = 300;
+    options.reply_deadline_ms = 0;
+    EXPECT_EQ(transport.get(server.url("/slow"), options), "aaaaaa");
+}
+
+TEST_F(CurlHttpTest, DrippingReplyEndsAtTheDeadline) {
+    HttpOptions options;
+    options.read_timeout_ms = 2000;  // never reached: a byte comes every 100 ms
+    options.reply_deadline_ms = 500;
+    EXPECT_EQ(transport.get(server.url("/drip"), options), std::nullopt);
+    EXPECT_THROW(transport.post_form(server.url("/drip"), "a=b", options), HttpError);
+    // The helper's requests carry the deadline of their read time-out.
+    EXPECT_EQ(http_get(http, from_utf8(server.url("/drip")), 500), u"");
+    EXPECT_THROW(http_post_form(http, from_utf8(server.url("/drip")), {{u"a", u"b"}}, 500),
+                 HttpError);
 }
 
 TEST_F(CurlHttpTest, OnlyWebAddressesAreFetched) {

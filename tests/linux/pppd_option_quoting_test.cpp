@@ -76,6 +76,22 @@ TEST(PppdQuotingTest, OnlyPlainAddressesAndHostNamesMayReachTheShell) {
         {"-host.example", false},
         {"host-.example", false},
         {"a..b", false},
+        // Only the plain dotted form names an address: the resolver reads the others as a
+        // different one (010 is octal 8, 0x0a is 10, a lone number is the whole address).
+        {"0.0.0.0", true},
+        {"10.0.0.0", true},
+        {"010.0.0.1", false},
+        {"10.0.0.01", false},
+        {"00.1.2.3", false},
+        {"0x0a.0.0.1", false},
+        {"0XA.0.0.1", false},
+        {"1.2.3.0x4", false},
+        {"0xa000001", false},
+        {"167772161", false},
+        {"10.1", false},
+        {"0x.example", true},
+        {"1e100.net", true},
+        {"x10.0.0.1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -1,5 +1,7 @@
 #include "platform/linux/pppd/pppd_option_quoting.h"
 
+#include <arpa/inet.h>
+
 #include <cctype>
 
 namespace qor::linux_impl {
@@ -40,7 +42,10 @@ bool is_ipv4(std::string_view s) {
             ++j;
         }
         const std::size_t len = j - i;
-        if (len == 0 || len > 3 || std::stoi(std::string(s.substr(i, len))) > 255) {
+        // A leading zero makes the system resolver read the part as octal (010 is 8), so
+        // the address dialled would differ from the one shown.
+        if (len == 0 || len > 3 || (len > 1 && s[i] == '0') ||
+            std::stoi(std::string(s.substr(i, len))) > 255) {
             return false;
         }
         ++parts;
@@ -102,7 +107,13 @@ bool is_safe_host(text_view host) {
     }
     const std::string s = to_utf8(host);
     // A name of digits and dots that is not a valid address would be read as one by pptp.
-    return all_digits_and_dots(s) ? is_ipv4(s) : is_host_name(s);
+    if (all_digits_and_dots(s)) {
+        return is_ipv4(s);
+    }
+    // Hexadecimal and shortened forms ("0x0a.0.0.1", "0xa000001") pass as names, yet the
+    // resolver reads them as addresses: only the plain dotted form may name an address.
+    in_addr parsed{};
+    return is_host_name(s) && ::inet_aton(s.c_str(), &parsed) == 0;
 }
 
 bool is_safe_entry_name(text_view name) {
