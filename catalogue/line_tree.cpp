@@ -38,7 +38,7 @@ void LineTree::clear() {
 }
 
 LineNode& LineTree::add(ps record) {
-    nodes_.push_back(std::make_unique<LineNode>(next_id_++, std::move(record)));
+    nodes_.push_back(std::make_unique<LineNode>(LineNode{next_id_++, std::move(record)}));
     changed();
     return *nodes_.back();
 }
