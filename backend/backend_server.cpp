@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "backend/live_sessions.h"
-#include "backend/pages.h"
+#include "backend/page_routes.h"
 
 namespace qor::backend {
 
@@ -15,16 +15,11 @@ namespace {
 // The library listens with a backlog of 5; bursts of clients (a load generator, twenty racing
 // top-ups) would overflow it and see connections dropped.
 constexpr int kListenBacklog = 1024;
-constexpr const char* kServicePath = "/sysadmin/useradmin/";
 
 std::int64_t system_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-std::string page_pattern(std::string_view page, std::string_view suffix = "") {
-    return std::string(kServicePath) + std::string(page) + std::string(suffix) + "\\.php";
 }
 
 }  // namespace
@@ -57,38 +52,12 @@ BackendServer::~BackendServer() {
 }
 
 void BackendServer::route() {
-    using httplib::Request;
-    using httplib::Response;
-    PageContext& ctx = ctx_;
-    http_.Get(page_pattern("netcheckqor66"),
-              [&ctx](const Request& q, Response& r) { discovery_page(ctx, q, r); });
-    for (Language lang : kAllLanguages) {
-        const auto suffix = page_suffix(lang);
-        http_.Post(
-            page_pattern("usercheckqor66", suffix),
-            [&ctx, lang](const Request& q, Response& r) { account_check_page(ctx, lang, q, r); });
-        for (const char* list : {"vpnlistqor66", "flushvpnlistqor66"}) {
-            http_.Get(page_pattern(list, suffix), [&ctx, lang](const Request& q, Response& r) {
-                line_list_page(ctx, lang, q, r);
-            });
+    for (auto& route : page_routes(ctx_)) {
+        if (route.method == PageRoute::Method::get) {
+            http_.Get(route.pattern, std::move(route.handler));
+        } else {
+            http_.Post(route.pattern, std::move(route.handler));
         }
-        http_.Post(
-            page_pattern("datecheckqor66", suffix),
-            [&ctx, lang](const Request& q, Response& r) { expiry_check_page(ctx, lang, q, r); });
-    }
-    http_.Post(page_pattern("ipcheckqor66"),
-               [&ctx](const Request& q, Response& r) { line_info_page(ctx, q, r); });
-    http_.Post(page_pattern("statuscheckqor66"),
-               [&ctx](const Request& q, Response& r) { status_page(ctx, q, r); });
-    http_.Post(page_pattern("user_self_new_saveqor66"),
-               [&ctx](const Request& q, Response& r) { register_page(ctx, q, r); });
-    http_.Post(page_pattern("reckon_new_saveqor66"),
-               [&ctx](const Request& q, Response& r) { top_up_page(ctx, q, r); });
-    http_.Post(page_pattern("mypass_saveqor66"),
-               [&ctx](const Request& q, Response& r) { password_page(ctx, q, r); });
-    for (const char* banner : {"maintop", "news", "top"}) {
-        http_.Get(std::string("/qorclient66/") + banner + "\\.htm",
-                  [&ctx, banner](const Request&, Response& r) { banner_page(ctx, banner, r); });
     }
 }
 
