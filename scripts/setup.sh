@@ -15,6 +15,7 @@ PACKAGES=(
   iproute2 iputils-ping procps psmisc
   ppp pptp-linux xl2tpd
   wrk curl nginx-light ccache
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine and runs every test: installs packages, builds, runs CTest.
+# Sets up a fresh Debian 12 machine and runs every test: installs packages, builds, runs CTest, the
+# end-to-end suites, the unit tests under the sanitizers and every fuzz target for a short time.
 # Extra suites that need root (network namespaces) skip themselves when not root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,16 @@ jobs=$(nproc)
 cmake --preset default >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure --timeout 600
+
+# The sanitizer and fuzz builds are compiled while the end-to-end suites run (they mostly wait on
+# an emulator), at low priority so that the suites keep their pace.
+mkdir -p build-asan build-fuzz
+(
+  nice -n 10 env QOR_ASAN_STEP=build bash scripts/asan.sh &&
+    nice -n 10 cmake --preset fuzz >/dev/null &&
+    nice -n 10 cmake --build build-fuzz -j"$jobs" --target qor_fuzz
+) >build-fuzz/background-build.log 2>&1 &
+background_build=$!
 
 # Long end-to-end suites live in scripts/e2e/*.sh; each prints its own case lines. Every suite
 # runs even when an earlier one failed, so one run shows all that is wrong.
@@ -25,5 +36,21 @@ for suite in scripts/e2e/*.sh; do
     failed=$((failed + 1))
   fi
 done
-echo "e2e: ${passed} passed, ${failed} failed"
-[ "$failed" -eq 0 ]
+e2e_summary="e2e: ${passed} passed, ${failed} failed"
+
+# The core and Linux unit tests under the sanitizers, then every fuzz target for a short fixed
+# time (README: the longer run). Either failing fails the whole run.
+checks_ok=true
+if ! wait "$background_build"; then
+  echo "== sanitizer and fuzz builds FAILED; the end of build-fuzz/background-build.log:"
+  tail -n 60 build-fuzz/background-build.log
+  checks_ok=false
+else
+  echo "== sanitizers"
+  QOR_ASAN_STEP=run bash scripts/asan.sh || checks_ok=false
+  echo "== fuzz"
+  QOR_FUZZ_NO_BUILD=1 bash scripts/fuzz.sh "${QOR_FUZZ_SECONDS:-30}" || checks_ok=false
+fi
+
+echo "$e2e_summary"
+[ "$failed" -eq 0 ] && $checks_ok
