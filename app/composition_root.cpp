@@ -1,6 +1,7 @@
 #include "app/composition_root.h"
 
 #include "app/application.h"
+#include "app/form7.h"
 #include "app/frmmain.h"
 #include "app/tray_menu.h"
 #include "catalogue/line_browser.h"
@@ -135,6 +136,9 @@ void compose_main_window(Application& app, Tfrmmain& w) {
     compose_host_network(app, w);
     attach_connection(app, w, connection_ports(app, w));
     attach_tray_menu(w);
+    w.N15.on_click = [&app] { open_preferences(app); };
+    w.N16.on_click = [&app] { open_preferences(app); };
+    w.hooks.release_hotkey = [&app] { release_hotkey(app.platform.hotkeys, app.settings); };
 }
 
 }  // namespace qor
