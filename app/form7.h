@@ -22,10 +22,6 @@ struct BoxPlace {
     bool operator==(const BoxPlace&) const = default;
 };
 
-// The labels of groups that cannot be changed while connected take the system's inactive
-// border colour; views map this symbolic colour to their palette.
-inline constexpr Colour kInactiveBorderColour = 0xFFFFFFFEu;
-
 class TForm7 : public WindowModel {
 public:
     explicit TForm7(Application& app);
