@@ -235,6 +235,11 @@ void TForm7::FormShow() {
             l->set_font_colour(kInactiveBorderColour);
         }
     }
+
+    if (!app.platform.hotkeys.available() && !app.hotkey_unavailable_told) {
+        app.hotkey_unavailable_told = true;
+        app.message(pick(texts::kHotkeyUnavailable), MessageButtons::Ok, MessageIcon::Information);
+    }
 }
 
 void TForm7::show_modal() {

@@ -37,6 +37,12 @@ inline constexpr TextPair sRadioButton6{u"手工设置为:", u"Custom setting:"}
 inline constexpr TextPair sButton1{u"确认", u"OK"};
 inline constexpr TextPair sButton2{u"取消", u"Cancel"};
 
+// Told once, at the first showing, in a session where no key can be grabbed system-wide.
+inline constexpr TextPair kHotkeyUnavailable{
+    u"当前桌面会话不支持全局热键（需要X11），手工换IP热键在本次会话中不可用",
+    u"This desktop session does not support global hotkeys (X11 is needed); the Change Line "
+    u"Hotkey is not available in this session"};
+
 // Refusals of the OK step, in the order they are checked.
 inline constexpr TextPair kDnsEmpty{u"DNS IP不能为空", u"DNS IP can not be empty"};
 inline constexpr TextPair kBothOn{u"自动换IP和自动重拨不能同时启用",

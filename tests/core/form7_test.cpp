@@ -361,6 +361,23 @@ TEST_F(Form7Test, WhileConnectedOnlyTheDnsGroupCanChange) {
     }
 }
 
+TEST_F(Form7Test, SessionWithoutGlobalHotkeysIsToldOnceAtTheFirstShowing) {
+    host.hotkeys.set_available(false);
+    ASSERT_TRUE(start_logged_in());
+    app->session.lang_code = kLangEnglish;
+    EXPECT_TRUE(toolkit.messages.empty());  // not by the never-shown window of the start
+    for (int opening = 0; opening < 2; ++opening) {
+        dialog()->FormShow();
+    }
+    EXPECT_EQ(std::vector<text>{texts::kHotkeyUnavailable.en}, messages());
+
+    host.hotkeys.set_available(true);
+    app->hotkey_unavailable_told = false;
+    toolkit.messages.clear();
+    dialog()->FormShow();
+    EXPECT_TRUE(toolkit.messages.empty());
+}
+
 TEST_F(Form7Test, MenusOpenAFreshDialogOnTheStoredValues) {
     int openings = 0;
     on_other_modal = [&](WindowModel& w) {
