@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/composition_root.h"
+#include "app/form7.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
 #include "platform/toolkit.h"
@@ -47,6 +48,11 @@ bool Application::start() {
         // Never shown: its creation re-applies the remembered language to the main window.
         Tfrmlogin second(*this, *frmmain_);
         second.FormCreate();
+    }
+    {
+        // Never shown: its creation loads the stored preferences and registers the hotkey.
+        TForm7 preferences(*this);
+        preferences.FormCreate();
     }
     for (auto& create : after_main_window) {
         create(*this);

@@ -74,6 +74,8 @@ public:
     // Set while a batch speed test runs; its worker threads read it.
     std::atomic<bool> batch_testing{false};
     std::int32_t expiry_notice_count = 0;
+    // The preferences window has said that this session cannot grab the hotkey.
+    bool hotkey_unavailable_told = false;
     // The route list the routing modes build (2000 slots), the named route sets they read, and
     // the DNS servers found at first show.
     Tmyrouters routerlist;

@@ -1,10 +1,12 @@
 #include "app/composition_root.h"
 
 #include "app/application.h"
+#include "app/form7.h"
 #include "app/frmmain.h"
 #include "app/tray_menu.h"
 #include "catalogue/line_browser.h"
 #include "connection/connection_controller.h"
+#include "connection/session_upkeep.h"
 #include "hostnet/browser_cleanup.h"
 #include "hostnet/dns_config.h"
 #include "hostnet/route_manager.h"
@@ -76,8 +78,14 @@ ConnectionPorts connection_ports(Application& app, Tfrmmain& w) {
 }
 
 void attach_connection(Application& app, Tfrmmain& w, ConnectionPorts ports) {
-    // The old connection lets go of the timers before the new one takes them.
+    // The old connection and its upkeep let go of the timers before the new ones take them.
+    w.parts.upkeep.reset();
     w.parts.connection.reset();
+    // The upkeep speaks to the back end and the user through the same ports as the connection.
+    EventLoop& loop = ports.loop;
+    const Messenger& messenger = ports.messenger;
+    const HttpServices http = ports.http;
+    const Deployment& deployment = ports.deployment;
     w.parts.connection = std::make_unique<ConnectionController>(
         ConnectionControls{w,
                            w.AreaTxt2,
@@ -105,6 +113,11 @@ void attach_connection(Application& app, Tfrmmain& w, ConnectionPorts ports) {
         ConnectionRecords{app.connection, app.session, app.settings, app.expiry_notice_count},
         std::move(ports));
     ConnectionController& c = *w.parts.connection;
+    w.parts.upkeep = std::make_unique<SessionUpkeep>(
+        UpkeepControls{w.statuslabel}, UpkeepTimers{w.statuscheck, w.datecheck, w.vercheck},
+        UpkeepRecords{app.connection, app.session, app.expiry_notice_count},
+        UpkeepPorts{loop, messenger, http, deployment, c.ras_entry, c.ras_dialer, c.ras_stats,
+                    [&w] { w.btn_disconnClick(); }});
     w.hooks.hangup_entry = [&w] { w.hangup_entry(); };
     w.btn_conn.on_click = [&w] { w.btn_connClick(); };
     w.N5.on_click = [&w] { w.btn_connClick(); };
@@ -123,6 +136,9 @@ void compose_main_window(Application& app, Tfrmmain& w) {
     compose_host_network(app, w);
     attach_connection(app, w, connection_ports(app, w));
     attach_tray_menu(w);
+    w.N15.on_click = [&app] { open_preferences(app); };
+    w.N16.on_click = [&app] { open_preferences(app); };
+    w.hooks.release_hotkey = [&app] { release_hotkey(app.platform.hotkeys, app.settings); };
 }
 
 }  // namespace qor

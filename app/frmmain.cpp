@@ -7,6 +7,7 @@
 #include "app/frmmain_texts.h"
 #include "catalogue/line_browser.h"
 #include "connection/connection_controller.h"
+#include "connection/session_upkeep.h"
 #include "hostnet/browser_cleanup.h"
 #include "hostnet/dns_config.h"
 #include "hostnet/route_manager.h"

@@ -21,6 +21,7 @@ class RouteManager;
 class RoutingModeHandlers;
 class DnsConfig;
 class BrowserCleanup;
+class SessionUpkeep;
 
 // The subsystems behind the window's handlers, built and wired by the composition root
 // (app/composition_root.h). Declared after the controls and timers, so they go first.
@@ -35,6 +36,8 @@ struct MainWindowParts {
     std::unique_ptr<DnsConfig> dns;
     std::unique_ptr<BrowserCleanup> browser_cleanup;
     std::unique_ptr<ConnectionController> connection;
+    // Uses the connection's dial-up components, so it goes before the connection.
+    std::unique_ptr<SessionUpkeep> upkeep;
 };
 
 // Steps of the main window that other parts of the client own: dial-up components, routes, DNS,

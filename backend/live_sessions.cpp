@@ -34,11 +34,12 @@ StatusVerdict record_status(sqlite::Database& db, const StatusReport& r, std::in
         .bind(8, r.online_ms)
         .bind(9, now)
         .run();
+    // Rank by arrival: a session's row keeps the rowid of its first report, and a new row's rowid
+    // is above every row still in the table. Neither the clock's resolution nor the text of the
+    // ids can let a later report overtake a session already online.
     auto earlier = db.prepare(
         "SELECT COUNT(*) FROM live_sessions o, live_sessions me "
-        "WHERE me.unique_id = ?1 AND o.account_id = ?2 AND o.unique_id <> me.unique_id "
-        "AND (o.first_seen < me.first_seen "
-        "     OR (o.first_seen = me.first_seen AND o.unique_id < me.unique_id))");
+        "WHERE me.unique_id = ?1 AND o.account_id = ?2 AND o.rowid < me.rowid");
     earlier.bind(1, r.unique_id).bind(2, account->id);
     earlier.step();
     const bool over = earlier.integer(0) >= account->max_online;

@@ -20,8 +20,9 @@ struct StatusReport {
 enum class StatusVerdict { ok, over_limit, unknown };
 
 // Records the report. The sessions that came online first keep their places: a session is
-// over the limit when the account already has max_online sessions that began before it; such
-// a session is dropped from the table, since its client disconnects on the answer.
+// over the limit when the account already has max_online sessions whose first report arrived
+// before its own; such a session is dropped from the table, since its client disconnects on the
+// answer.
 StatusVerdict record_status(sqlite::Database& db, const StatusReport& report, std::int64_t now,
                             std::int64_t ttl);
 

@@ -16,6 +16,8 @@ public:
 
     int PutAllEntryProps(text_view name) { return dialup_.PutAllEntryProps(name, *this); }
     int PutDialProps(text_view name) { return dialup_.PutDialProps(name, UserName, Password); }
+    // Reads the stored properties of `name` into this editor.
+    int GetAllEntryProps(text_view name) { return dialup_.GetEntryProps(name, *this); }
 
 private:
     Dialup& dialup_;

@@ -29,8 +29,11 @@ void draw_font_colour(Colour colour, QWidget* widget) {
         return;
     }
     auto palette = widget->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(colour));
-    palette.setColor(QPalette::Text, QColor::fromRgb(colour));
+    const QColor drawn = colour == kInactiveBorderColour
+                             ? QPalette().color(QPalette::Disabled, QPalette::WindowText)
+                             : QColor::fromRgb(colour);
+    palette.setColor(QPalette::WindowText, drawn);
+    palette.setColor(QPalette::Text, drawn);
     widget->setPalette(palette);
 }
 

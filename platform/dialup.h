@@ -155,6 +155,9 @@ public:
     virtual int PutAllEntryProps(text_view name, const RasEntry& entry) = 0;
     // Stores the credentials for the entry; an empty password is left as it was.
     virtual int PutDialProps(text_view name, text_view user, text_view password) = 0;
+    // The stored properties of the entry `name` into `out` (without credentials, which only
+    // PutDialProps stores); CannotFindPhonebookEntry when there is no such entry.
+    virtual int GetEntryProps(text_view name, RasEntry& out) = 0;
 
     // --- dialler
     // Fills user name and password from what PutDialProps stored for `entry`.

@@ -40,6 +40,8 @@ public:
     // replaces its key.
     virtual bool register_hotkey(int id, const text& key_name) = 0;
     virtual void unregister_hotkey(int id) = 0;
+    // False when this session offers no way to grab a key system-wide.
+    virtual bool available() const { return true; }
 
     // A registered key was pressed.
     std::function<void(int id)> on_hotkey;

@@ -68,6 +68,15 @@ int SimDialup::PutDialProps(text_view name, text_view user, text_view password) 
     return 0;
 }
 
+int SimDialup::GetEntryProps(text_view name, RasEntry& out) {
+    const auto it = phonebook_.find(text(name));
+    if (it == phonebook_.end()) {
+        return ras_error::CannotFindPhonebookEntry;
+    }
+    out = it->second.entry;
+    return 0;
+}
+
 int SimDialup::GetDialParams(text_view entry, DialParams& out) {
     const auto it = phonebook_.find(text(entry));
     if (it == phonebook_.end()) {

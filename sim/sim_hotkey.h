@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "platform/support/atom_table.h"
 #include "platform/hotkey.h"
+#include "platform/support/atom_table.h"
 
 namespace qor::sim {
 
@@ -21,9 +21,12 @@ public:
     // The key `id` is registered for; empty when it is not registered.
     text key_of(int id) const;
     bool atom_exists(std::uint16_t atom) const { return atoms_.contains(atom); }
+    bool available() const override { return available_; }
+    void set_available(bool available) { available_ = available; }
 
 private:
     AtomTable atoms_;
+    bool available_ = true;
     std::map<int, text> registered_;
 };
 

@@ -54,6 +54,8 @@ private:
 // Colours as 0xRRGGBB.
 using Colour = std::uint32_t;
 inline constexpr Colour kDefaultColour = 0xFFFFFFFFu;  // "use the style's colour"
+// The system's colour of inactive window borders; views take it from their palette.
+inline constexpr Colour kInactiveBorderColour = 0xFFFFFFFEu;
 
 class Label : public Control {
 public:

@@ -47,7 +47,7 @@ const Deployment& default_deployment();
 
 // Applies the "key=value" lines of `ini_utf8` on top of `base`. Unknown keys are ignored;
 // malformed numbers leave the base value. Returns nullopt with `error` set on a hard failure
-// (a separator that is not 32 hex digits, a non-positive block length).
+// (a separator or over-limit marker that is not 32 hex digits, a non-positive block length).
 std::optional<Deployment> parse_deployment(std::string_view ini_utf8, const Deployment& base,
                                            std::string* error = nullptr);
 

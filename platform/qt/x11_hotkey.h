@@ -7,8 +7,8 @@
 #include <QObject>
 #include <map>
 
-#include "platform/support/atom_table.h"
 #include "platform/hotkey.h"
+#include "platform/support/atom_table.h"
 
 namespace qor::qt {
 
@@ -23,7 +23,7 @@ public:
     bool register_hotkey(int id, const text& key_name) override;
     void unregister_hotkey(int id) override;
 
-    bool available() const { return display_ != nullptr; }
+    bool available() const override { return display_ != nullptr; }
 
     bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr* result) override;
 

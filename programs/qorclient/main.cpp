@@ -7,10 +7,12 @@
 
 #include "app/application.h"
 #include "app/form6.h"
+#include "app/form7.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
 #include "client_options.h"
 #include "gui/form6_view.h"
+#include "gui/form7_view.h"
 #include "gui/frmlogin_view.h"
 #include "gui/frmmain_view.h"
 #include "gui/http_page_loader.h"
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
     views.add<Tfrmlogin>(
         [&](Tfrmlogin& m) { return std::make_unique<qt::FrmloginView>(m, &pages); });
     views.add<TForm6>([](TForm6& m) { return std::make_unique<qt::Form6View>(m); });
+    views.add<TForm7>([](TForm7& m) { return std::make_unique<qt::Form7View>(m); });
     views.add<Tfrmmain>(
         [&](Tfrmmain& m) { return std::make_unique<qt::FrmmainView>(m, toolkit, &pages, notice); });
 

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "backend/database.h"
+#include "backend/schema.h"
+#include "backend/settings.h"
+#include "shared/spawned_program.h"
 
 namespace qor::backend::test {
 namespace {
@@ -71,6 +74,26 @@ TEST_F(DatabaseTest, AMissingFolderIsAClearError) {
         FAIL() << "opened a database in a folder that does not exist";
     } catch (const sqlite::Error& e) {
         EXPECT_NE(std::string(e.what()).find("missing/backend.db"), std::string::npos) << e.what();
+    }
+}
+
+// The server holds several connections while an administrator's command writes from another
+// process: when that command took itself for the last user, it reset the write-ahead log under
+// the server, which from then on read an old state.
+TEST_F(DatabaseTest, AChangeFromAnotherProcessReachesEveryOpenConnection) {
+    sqlite::Database first = open_database(path());
+    create_schema(first);
+    sqlite::Database second = open_database(path());
+    for (const char* days : {"9", "4"}) {
+        const int status = qor::test::wait_for_exit(
+            qor::test::spawn_program(QOR_BINARY_DIR "/backend/qor-backend",
+                                     {"config", "set", "trial-days", days, "--db", path()},
+                                     {dir_ / "admin.log"}),
+            std::chrono::seconds(30));
+        ASSERT_EQ(0, status) << days;
+        for (sqlite::Database* db : {&first, &second}) {
+            EXPECT_EQ(days, setting(*db, kTrialDays)) << days;
+        }
     }
 }
 

@@ -36,6 +36,27 @@ TEST_F(UpkeepPagesTest, SessionsBeyondTheAllowedCountGetTheMarkerFirstComersKeep
     EXPECT_EQ(report("single", "conn-y").body, marker());
 }
 
+TEST_F(UpkeepPagesTest, ReportsWithinOneMillisecondKeepTheirArrivalOrder) {
+    // The ids sort against their arrival, and the clock does not move between the reports.
+    EXPECT_EQ(report("demo", "conn-c").body, "ok");
+    EXPECT_EQ(report("demo", "conn-b").body, "ok");
+    EXPECT_EQ(report("demo", "conn-a").body, marker());
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(report("demo", "conn-c").body, "ok") << round;
+        EXPECT_EQ(report("demo", "conn-b").body, "ok") << round;
+        EXPECT_EQ(report("demo", "conn-a").body, marker()) << round;
+    }
+}
+
+TEST_F(UpkeepPagesTest, ForgedReportCannotPushAComputerAlreadyOnlineOut) {
+    EXPECT_EQ(report("single", "real-computer").body, "ok");
+    // A report names no password: anyone may send one for the user name, in the same second,
+    // with an id that sorts first.
+    EXPECT_EQ(report("single", "0-forged").body, marker());
+    EXPECT_EQ(report("single", "real-computer").body, "ok");
+    EXPECT_EQ(report("single", "0-forged").body, marker());
+}
+
 TEST_F(UpkeepPagesTest, SessionsNotReportedForTheTtlNoLongerCount) {
     EXPECT_EQ(report("single", "old").body, "ok");
     advance(kDefaultSessionTtlSeconds - 1);

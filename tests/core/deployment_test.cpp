@@ -16,6 +16,7 @@ TEST(Deployment, DefaultsAreCompiledIn) {
     EXPECT_EQ(d.digests.d3.size(), 3u);
     EXPECT_GT(d.scramble.b1, 0);
     EXPECT_EQ(d.separator_credentials.size(), 32u);
+    EXPECT_EQ(d.over_limit_marker.size(), 32u);
     EXPECT_FALSE(d.discovery_host.empty());
     EXPECT_FALSE(d.account_windows_host_fallback.empty());
 }
@@ -24,13 +25,14 @@ TEST(Deployment, OverridesOnlyTheKeysGiven) {
     std::string error;
     const auto d = parse_deployment(
         "\xEF\xBB\xBF# comment\r\n; also a comment\n[hosts]\n  discovery_host =  127.0.0.1:8080  "
-        "\r\nunknown_key=1\nno separator line\nB1=7\nr=oops\nover_limit_marker=满\n",
+        "\r\nunknown_key=1\nno separator line\nB1=7\nr=oops\n"
+        "over_limit_marker=0123456789abcdef0123456789abcdef\n",
         default_deployment(), &error);
     ASSERT_TRUE(d) << error;
     EXPECT_EQ(d->discovery_host, u"127.0.0.1:8080");
     EXPECT_EQ(d->scramble.b1, 7);
     EXPECT_EQ(d->scramble.r, default_deployment().scramble.r);  // malformed number ignored
-    EXPECT_EQ(d->over_limit_marker, u"满");
+    EXPECT_EQ(d->over_limit_marker, u"0123456789abcdef0123456789abcdef");
     EXPECT_EQ(d->banner_host, default_deployment().banner_host);
 }
 
@@ -47,6 +49,12 @@ TEST(Deployment, RefusesValuesTheBackEndCannotShare) {
         "separator_user_only=6b1f0c9e2d7a4b385e9f1a2c3d4e5f6g",
         "separator_user_only=6b1f0c9e2d7a4b385e9f1a2c3d4e5f60",  // identical
         "separator_user_only=7b1f0c9e2d7a4b385e9f1a2c3d4e5f61",  // differs early too
+        "over_limit_marker=满",
+        "over_limit_marker=ONLINE_LIMIT_EXCEEDED",
+        "over_limit_marker=0123456789ABCDEF0123456789abcdef",   // upper case
+        "over_limit_marker=0123456789abcdef0123456789abcde",    // 31 digits
+        "over_limit_marker=0123456789abcdef0123456789abcdef0",  // 33 digits
+        "over_limit_marker=",
     };
     for (const char* line : bad) {
         std::string error;

@@ -207,6 +207,28 @@ TYPED_TEST_P(DialupContract, CredentialsBelongToTheirEntry) {
     ASSERT_EQ(0, dialup.DeletePhonebook(kEntry));
 }
 
+// The status report reads the server address back from the entry while it still exists.
+TYPED_TEST_P(DialupContract, EntryPropertiesReadBackWithoutCredentials) {
+    Dialup& dialup = this->dialup();
+    RasEntry read;
+    read.LocalPhoneNumber = u"untouched";
+    EXPECT_EQ(ras_error::CannotFindPhonebookEntry, dialup.GetEntryProps(kEntry, read));
+    EXPECT_EQ(u"untouched", read.LocalPhoneNumber);
+
+    ASSERT_EQ(0, dialup.PutAllEntryProps(kEntry, this->entry()));
+    ASSERT_EQ(0, dialup.PutDialProps(kEntry, u"bob", u"pw"));
+    ASSERT_EQ(0, dialup.GetEntryProps(kEntry, read));
+    EXPECT_EQ(kServer, read.LocalPhoneNumber);
+    EXPECT_EQ(this->entry().VpnStrategy, read.VpnStrategy);
+    EXPECT_EQ(EncryptionType::encrypt128bit, read.EncryptionType);
+    EXPECT_TRUE(read.bRequireMsCHAP2);
+    EXPECT_EQ(u"", read.UserName);
+    EXPECT_EQ(u"", read.Password);
+
+    ASSERT_EQ(0, dialup.DeletePhonebook(kEntry));
+    EXPECT_EQ(ras_error::CannotFindPhonebookEntry, dialup.GetEntryProps(kEntry, read));
+}
+
 TYPED_TEST_P(DialupContract, HangUpOfADialThatNeverConnectedLeavesNothing) {
     struct Case {
         const char* what;
@@ -272,6 +294,7 @@ TYPED_TEST_P(DialupContract, CountersStartAtZeroAndCountWhatPassedSinceConnectOr
 REGISTER_TYPED_TEST_SUITE_P(DialupContract, FailedDialReportsItsCodeUntilHungUp,
                             StatusIsUnknownForNoUnknownOrDroppedConnection,
                             CredentialsBelongToTheirEntry,
+                            EntryPropertiesReadBackWithoutCredentials,
                             HangUpOfADialThatNeverConnectedLeavesNothing,
                             CountersStartAtZeroAndCountWhatPassedSinceConnectOrReset);
 

@@ -206,6 +206,16 @@ int PppdDialup::PutDialProps(text_view name_text, text_view user, text_view pass
     return 0;
 }
 
+int PppdDialup::GetEntryProps(text_view name_text, RasEntry& out) {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(to_utf8(name_text));
+    if (it == entries_.end()) {
+        return ras_error::CannotFindPhonebookEntry;
+    }
+    out = it->second.props;
+    return 0;
+}
+
 int PppdDialup::GetDialParams(text_view name_text, DialParams& out) {
     std::lock_guard lock(mutex_);
     const auto it = entries_.find(to_utf8(name_text));

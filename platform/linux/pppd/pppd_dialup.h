@@ -32,6 +32,7 @@ public:
 
     int PutAllEntryProps(text_view name, const RasEntry& entry) override;
     int PutDialProps(text_view name, text_view user, text_view password) override;
+    int GetEntryProps(text_view name, RasEntry& out) override;
     int GetDialParams(text_view entry, DialParams& out) override;
     int ConnectEx(const DialParams& params, RasHandle& handle, DialNotify notify) override;
     ConnectStatus CurrentStatusEx(RasHandle handle) override;

@@ -124,13 +124,17 @@ std::optional<Database> Database::open_existing(const std::string& path, Links l
 
 Database Database::open_writable(const std::string& path, unsigned file_mode, Links links) {
     // SQLite would create the file with its own default mode; making it first fixes the mode,
-    // and the journal files SQLite adds later copy it.
-    const int no_follow = links == Links::Refuse ? O_NOFOLLOW : 0;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | no_follow, file_mode);
-    if (fd < 0) {
+    // and the journal files SQLite adds later copy it. An existing file is not opened here:
+    // closing a descriptor of it would drop every lock this process holds on it, those of its
+    // other connections included, and another process would then take itself for the last user
+    // and reset the write-ahead log under them. O_EXCL never follows a link; an existing link is
+    // refused by SQLite's own no-follow flag.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, file_mode);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno != EEXIST || ::access(path.c_str(), R_OK | W_OK) != 0) {
         throw Error("cannot write the database " + path + ": " + std::strerror(errno));
     }
-    ::close(fd);
     Database out(open_connection(path, SQLITE_OPEN_READWRITE | link_flag(links)), true);
     // WAL: a writer killed half-way leaves the last committed state readable, and readers do
     // not wait for writers.
