@@ -16,6 +16,7 @@
 #include "gui/http_page_loader.h"
 #include "gui/qt_toolkit.h"
 #include "platform/linux/curl_http.h"
+#include "platform/linux/icmp_echo_socket.h"
 #include "platform/linux/iconv/iconv_codec.h"
 #include "platform/linux/netlink_routing.h"
 #include "platform/linux/proc_processes.h"
@@ -124,10 +125,12 @@ int main(int argc, char** argv) {
                    in_dir(options->config_dir, "webview/cache")};
     }
     linux_impl::WebViewBrowserData browser_data(folders);
+    // Echoes are real even with the simulated dial-up: the demo's lines answer on loopback.
+    linux_impl::IcmpEchoSocket icmp(loop);
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
                              *deployment, traditional, routing, dns_servers, browser_data, *dialup,
-                             hotkeys, processes, services},
+                             hotkeys, processes, services, icmp},
                     program_dir);
     int exit_code = 0;
     app.on_exit = [&](int code) {
