@@ -5,7 +5,9 @@
 #include "app/application.h"
 #include "app/frmlogin.h"
 #include "app/frmmain_texts.h"
+#include "catalogue/batch_speed_test.h"
 #include "catalogue/line_browser.h"
+#include "catalogue/line_delays.h"
 #include "connection/connection_controller.h"
 #include "hostnet/browser_cleanup.h"
 #include "hostnet/dns_config.h"
@@ -197,6 +199,8 @@ void Tfrmmain::FormClose() {
     }
     run_ignoring_errors(hooks.release_hotkey);
     app.batch_testing = false;
+    run_ignoring_errors(hooks.stop_ping_thread);
+    Timer1.set_enabled(false);
     if (app.connection.routes_applied) {
         run_ignoring_errors(hooks.remove_routes);
     }

@@ -21,6 +21,8 @@ class RouteManager;
 class RoutingModeHandlers;
 class DnsConfig;
 class BrowserCleanup;
+class LineDelays;
+class BatchSpeedTest;
 
 // The subsystems behind the window's handlers, built and wired by the composition root
 // (app/composition_root.h). Declared after the controls and timers, so they go first.
@@ -29,7 +31,10 @@ struct MainWindowParts {
     ~MainWindowParts();
     MainWindowParts(const MainWindowParts&) = delete;
     MainWindowParts& operator=(const MainWindowParts&) = delete;
+    // Before the browser and the speed test, which both use it.
+    std::unique_ptr<LineDelays> line_delays;
     std::unique_ptr<LineBrowser> browser;
+    std::unique_ptr<BatchSpeedTest> speed_test;
     std::unique_ptr<RouteManager> routes;
     std::unique_ptr<RoutingModeHandlers> routing_modes;
     std::unique_ptr<DnsConfig> dns;
@@ -163,6 +168,10 @@ public:
     void vt1HeaderClick(int column);
     void N14Click();
     void N19Click();
+
+    // Speed test events; they forward to the batch speed test.
+    void btn_speedClick();
+    void Timer1Timer();
 
     // Connection events; they forward to the connection.
     ConnectionController* connection() const { return parts.connection.get(); }

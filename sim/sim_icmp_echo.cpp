@@ -32,14 +32,19 @@ void SimIcmpEcho::rearm() {
         return;
     }
     const std::uint64_t now = loop_.tick_count();
-    const std::uint64_t next = due_.begin()->first;
     // A reply due now still goes through the loop, never straight back into the caller.
-    timer_.set_interval(static_cast<int>(std::max<std::uint64_t>(next > now ? next - now : 0, 1)));
+    const std::uint64_t next = std::max(due_.begin()->first, now + 1);
+    if (timer_.enabled() && armed_for_ <= next && armed_for_ >= now) {
+        return;  // already due in time (perhaps at this very tick)
+    }
+    armed_for_ = next;
     timer_.set_enabled(false);
+    timer_.set_interval(static_cast<int>(next - now));
     timer_.set_enabled(true);
 }
 
 void SimIcmpEcho::deliver_due() {
+    timer_.set_enabled(false);
     const std::uint64_t now = loop_.tick_count();
     std::vector<Due> ready;
     while (!due_.empty() && due_.begin()->first <= now) {

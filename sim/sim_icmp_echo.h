@@ -55,6 +55,7 @@ private:
 
     EventLoop& loop_;
     Timer timer_;
+    std::uint64_t armed_for_ = 0;  // the tick the timer is due at while enabled
     std::map<std::string, Script> script_;
     std::multimap<std::uint64_t, Due> due_;  // by tick
     std::string unavailable_reason_;
