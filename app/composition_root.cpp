@@ -1,6 +1,7 @@
 #include "app/composition_root.h"
 
 #include "app/application.h"
+#include "app/form1.h"
 #include "app/frmmain.h"
 #include "app/tray_menu.h"
 #include "catalogue/batch_speed_test.h"
@@ -36,7 +37,10 @@ void compose_speed_test(Application& app, Tfrmmain& w) {
                                w.Timer1},
         BatchSpeedTestPorts{app.messenger, app.platform.loop, app.platform.icmp, app.batch_testing,
                             *w.parts.line_delays});
+    w.parts.form1 = std::make_unique<TForm1>(app, w);
     w.btn_speed.on_click = [&w] { w.btn_speedClick(); };
+    w.cesu.on_click = [&w] { w.cesuClick(); };
+    w.N17.on_click = [&w] { w.N17Click(); };
     w.Timer1.set_on_tick([&w] { w.Timer1Timer(); });
     w.hooks.stop_ping_thread = [&w] { w.parts.speed_test->stop_ping_thread(); };
 }

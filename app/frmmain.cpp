@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/application.h"
+#include "app/form1.h"
 #include "app/frmlogin.h"
 #include "app/frmmain_texts.h"
 #include "catalogue/batch_speed_test.h"

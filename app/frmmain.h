@@ -23,6 +23,7 @@ class DnsConfig;
 class BrowserCleanup;
 class LineDelays;
 class BatchSpeedTest;
+class TForm1;
 
 // The subsystems behind the window's handlers, built and wired by the composition root
 // (app/composition_root.h). Declared after the controls and timers, so they go first.
@@ -35,6 +36,7 @@ struct MainWindowParts {
     std::unique_ptr<LineDelays> line_delays;
     std::unique_ptr<LineBrowser> browser;
     std::unique_ptr<BatchSpeedTest> speed_test;
+    std::unique_ptr<TForm1> form1;  // the single speed test's window
     std::unique_ptr<RouteManager> routes;
     std::unique_ptr<RoutingModeHandlers> routing_modes;
     std::unique_ptr<DnsConfig> dns;
@@ -172,6 +174,10 @@ public:
     // Speed test events; they forward to the batch speed test.
     void btn_speedClick();
     void Timer1Timer();
+    // The single speed test of the line in the line box (cesu, the line menu's N17, TForm1).
+    void cesuClick();
+    void N17Click() { cesuClick(); }
+    TForm1& form1() { return *parts.form1; }
 
     // Connection events; they forward to the connection.
     ConnectionController* connection() const { return parts.connection.get(); }

@@ -12,7 +12,7 @@ void SimIcmpEcho::echo(const EchoRequest& request, std::function<void(EchoResult
     sent.push_back(request);
     auto it = script_.find(request.host);
     const Script script = it != script_.end() ? it->second : Script{Kind::Answer, default_rtt_ms};
-    if (!unavailable_reason_.empty() || script.kind == Kind::Unresolvable) {
+    if (!unavailable_reason_.empty() || script.kind == Kind::Unresolvable || request.host.empty()) {
         loop_.post([done = std::move(done)] { done({EchoOutcome::Failed, 0}); });
         return;
     }

@@ -28,7 +28,7 @@ public:
     }
     // `host` never answers: no reply at the time-out.
     void lose(const std::string& host) { script_[host] = {Kind::Lose, 0}; }
-    // `host` does not resolve: the echo fails at once.
+    // `host` does not resolve: the echo fails at once (as an empty host always does).
     void unresolvable(const std::string& host) { script_[host] = {Kind::Unresolvable, 0}; }
     // Hosts without a script answer after this delay.
     std::uint32_t default_rtt_ms = 30;

@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/form1.h"
 #include "app/form6.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
 #include "client_options.h"
+#include "gui/form1_view.h"
 #include "gui/form6_view.h"
 #include "gui/frmlogin_view.h"
 #include "gui/frmmain_view.h"
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
     views.add<Tfrmlogin>(
         [&](Tfrmlogin& m) { return std::make_unique<qt::FrmloginView>(m, &pages); });
     views.add<TForm6>([](TForm6& m) { return std::make_unique<qt::Form6View>(m); });
+    views.add<TForm1>([](TForm1& m) { return std::make_unique<qt::Form1View>(m); });
     views.add<Tfrmmain>(
         [&](Tfrmmain& m) { return std::make_unique<qt::FrmmainView>(m, toolkit, &pages, notice); });
 
