@@ -33,6 +33,7 @@ class Dialup;
 class Hotkeys;
 class Processes;
 class SystemServices;
+class IcmpEcho;
 
 // Every facility the client reaches the host through, chosen by the program's main (real or
 // simulated) or by a test.
@@ -53,6 +54,8 @@ struct Platform {
     Hotkeys& hotkeys;
     Processes& processes;
     SystemServices& services;
+    // The speed tests' echo requests.
+    IcmpEcho& icmp;
 };
 
 class Application {

@@ -1,10 +1,13 @@
 #include "app/composition_root.h"
 
 #include "app/application.h"
+#include "app/form1.h"
 #include "app/form7.h"
 #include "app/frmmain.h"
 #include "app/tray_menu.h"
+#include "catalogue/batch_speed_test.h"
 #include "catalogue/line_browser.h"
+#include "catalogue/line_delays.h"
 #include "connection/connection_controller.h"
 #include "connection/session_upkeep.h"
 #include "hostnet/browser_cleanup.h"
@@ -18,15 +21,30 @@ namespace {
 
 void compose_line_browser(Application& app, Tfrmmain& w) {
     auto& platform = app.platform;
+    w.parts.line_delays = std::make_unique<LineDelays>();
     w.parts.browser = std::make_unique<LineBrowser>(
         LineBrowserControls{w.AreaTxt2, w.AreaTxt, w.IPAddrTxt, w.com_game, w.linenametxt, w.vt1,
                             w.linelabel, w.sb},
         LineBrowserPorts{app.messenger, app.session, platform.store, platform.http, platform.loop,
-                         platform.deployment, app.batch_testing});
+                         platform.deployment, app.batch_testing, w.parts.line_delays.get()});
     w.AreaTxt2.on_change = [&w] { w.AreaTxt2Change(); };
     w.linenamesearch.on_click = [&w] { w.linenamesearchClick(); };
     w.N14.on_click = [&w] { w.N14Click(); };
     w.N19.on_click = [&w] { w.N19Click(); };
+}
+
+void compose_speed_test(Application& app, Tfrmmain& w) {
+    w.parts.speed_test = std::make_unique<BatchSpeedTest>(
+        BatchSpeedTestControls{w, w.IPAddrTxt, w.btn_speed, w.vt1, w.lbl_info, w.datalabel,
+                               w.Timer1},
+        BatchSpeedTestPorts{app.messenger, app.platform.loop, app.platform.icmp, app.batch_testing,
+                            *w.parts.line_delays});
+    w.parts.form1 = std::make_unique<TForm1>(app, w);
+    w.btn_speed.on_click = [&w] { w.btn_speedClick(); };
+    w.cesu.on_click = [&w] { w.cesuClick(); };
+    w.N17.on_click = [&w] { w.N17Click(); };
+    w.Timer1.set_on_tick([&w] { w.Timer1Timer(); });
+    w.hooks.stop_ping_thread = [&w] { w.parts.speed_test->stop_ping_thread(); };
 }
 
 void compose_host_network(Application& app, Tfrmmain& w) {
@@ -133,6 +151,7 @@ void attach_connection(Application& app, Tfrmmain& w, ConnectionPorts ports) {
 
 void compose_main_window(Application& app, Tfrmmain& w) {
     compose_line_browser(app, w);
+    compose_speed_test(app, w);
     compose_host_network(app, w);
     attach_connection(app, w, connection_ports(app, w));
     attach_tray_menu(w);

@@ -3,9 +3,12 @@
 #include <filesystem>
 
 #include "app/application.h"
+#include "app/form1.h"
 #include "app/frmlogin.h"
 #include "app/frmmain_texts.h"
+#include "catalogue/batch_speed_test.h"
 #include "catalogue/line_browser.h"
+#include "catalogue/line_delays.h"
 #include "connection/connection_controller.h"
 #include "connection/session_upkeep.h"
 #include "hostnet/browser_cleanup.h"
@@ -198,6 +201,8 @@ void Tfrmmain::FormClose() {
     }
     run_ignoring_errors(hooks.release_hotkey);
     app.batch_testing = false;
+    run_ignoring_errors(hooks.stop_ping_thread);
+    Timer1.set_enabled(false);
     if (app.connection.routes_applied) {
         run_ignoring_errors(hooks.remove_routes);
     }

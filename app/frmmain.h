@@ -22,6 +22,9 @@ class RoutingModeHandlers;
 class DnsConfig;
 class BrowserCleanup;
 class SessionUpkeep;
+class LineDelays;
+class BatchSpeedTest;
+class TForm1;
 
 // The subsystems behind the window's handlers, built and wired by the composition root
 // (app/composition_root.h). Declared after the controls and timers, so they go first.
@@ -30,7 +33,11 @@ struct MainWindowParts {
     ~MainWindowParts();
     MainWindowParts(const MainWindowParts&) = delete;
     MainWindowParts& operator=(const MainWindowParts&) = delete;
+    // Before the browser and the speed test, which both use it.
+    std::unique_ptr<LineDelays> line_delays;
     std::unique_ptr<LineBrowser> browser;
+    std::unique_ptr<BatchSpeedTest> speed_test;
+    std::unique_ptr<TForm1> form1;  // the single speed test's window
     std::unique_ptr<RouteManager> routes;
     std::unique_ptr<RoutingModeHandlers> routing_modes;
     std::unique_ptr<DnsConfig> dns;
@@ -166,6 +173,14 @@ public:
     void vt1HeaderClick(int column);
     void N14Click();
     void N19Click();
+
+    // Speed test events; they forward to the batch speed test.
+    void btn_speedClick();
+    void Timer1Timer();
+    // The single speed test of the line in the line box (cesu, the line menu's N17, TForm1).
+    void cesuClick();
+    void N17Click() { cesuClick(); }
+    TForm1& form1() { return *parts.form1; }
 
     // Connection events; they forward to the connection.
     ConnectionController* connection() const { return parts.connection.get(); }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <optional>
 
+#include "catalogue/line_delays.h"
 #include "catalogue/line_tree.h"
 #include "catalogue/side_bar.h"
 #include "platform/event_loop.h"
@@ -38,6 +39,8 @@ struct LineBrowserPorts {
     EventLoop& loop;
     const Deployment& deployment;
     const std::atomic<bool>& batch_testing;
+    // The session's measured delays, given to lines as they are listed; none when null.
+    const LineDelays* delays = nullptr;
 };
 
 // Where the selected area and line are remembered between runs.

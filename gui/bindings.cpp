@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMetaObject>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -125,6 +126,24 @@ void ControlBinder::bind(Label& model, QLabel* widget) {
         draw_common(model, w);
         w->setText(to_qstring(model.caption()));
         draw_font_colour(model.font_colour(), w);
+    });
+}
+
+void ControlBinder::bind(ListBox& model, QListWidget* widget) {
+    QPointer<QListWidget> w(widget);
+    watch(model, [&model, w] {
+        if (!w) {
+            return;
+        }
+        draw_common(model, w);
+        // Lines are only ever added or all cleared: add what is new, rebuild after a clear.
+        const auto& items = model.items();
+        if (static_cast<std::size_t>(w->count()) > items.size()) {
+            w->clear();
+        }
+        for (auto i = static_cast<std::size_t>(w->count()); i < items.size(); ++i) {
+            w->addItem(to_qstring(items[i]));
+        }
     });
 }
 

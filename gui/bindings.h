@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QRadioButton;
 class QTextBrowser;
 class QWidget;
@@ -48,6 +49,7 @@ public:
     void bind(CheckBox& model, QCheckBox* widget);
     void bind(RadioButton& model, QRadioButton* widget);
     void bind(ComboBox& model, QComboBox* widget);
+    void bind(ListBox& model, QListWidget* widget);
     void bind(MenuItem& model, QAction* action);
     void bind(WebView& model, QTextBrowser* widget, PageLoader* loader);
     // Any other control drawn by a plain widget: visibility, enabled state, hint.

@@ -146,10 +146,32 @@ void QtToolkit::show_modal(WindowModel& window) {
     window.set_visible(false);
 }
 
+void QtToolkit::place_window(WindowModel& window, const WindowModel& anchor, int dx, int dy) {
+    const QWidget* anchor_view = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* view = qobject_cast<WindowView*>(widget);
+        if (view != nullptr && &view->model() == &anchor) {
+            anchor_view = view;
+            break;
+        }
+    }
+    if (anchor_view == nullptr) {
+        return;
+    }
+    const QPoint at = anchor_view->pos() + QPoint(dx, dy);
+    placements_[&window] = at;
+    if (auto it = shown_.find(&window); it != shown_.end() && it->second) {
+        it->second->move(at);
+    }
+}
+
 void QtToolkit::show(WindowModel& window) {
     auto& slot = shown_[&window];
     if (!slot) {
         slot = views_.create(window);
+        if (auto placed = placements_.find(&window); slot && placed != placements_.end()) {
+            slot->move(placed->second);
+        }
     }
     window.set_visible(true);
     if (slot) {

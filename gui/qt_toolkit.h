@@ -2,6 +2,7 @@
 // The window toolkit on Qt Widgets: message boxes, modal windows drawn by registered views, the
 // tray icon, the desktop's browser and the clipboard.
 
+#include <QPoint>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <functional>
@@ -24,6 +25,7 @@ public:
                               MessageIcon icon) override;
     void show_modal(WindowModel& window) override;
     void show(WindowModel& window) override;
+    void place_window(WindowModel& window, const WindowModel& anchor, int dx, int dy) override;
 
     void tray_set_enabled(bool enabled) override;
     void tray_set_hint(const text& hint) override;
@@ -59,6 +61,8 @@ private:
     QPointer<QWidget> main_window_;
     std::unique_ptr<QObject> minimize_watcher_;
     std::map<WindowModel*, std::unique_ptr<WindowView>> shown_;
+    // Where windows placed before their view exists go when shown.
+    std::map<const WindowModel*, QPoint> placements_;
 };
 
 }  // namespace qor::qt

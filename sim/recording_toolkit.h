@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "ui/controls.h"
 #include "platform/toolkit.h"
+#include "ui/controls.h"
 
 namespace qor::sim {
 
@@ -46,6 +46,9 @@ public:
         window.set_visible(false);
     }
     void show(WindowModel& window) override { window.set_visible(true); }
+    void place_window(WindowModel& window, const WindowModel& anchor, int dx, int dy) override {
+        placements.push_back({&window, &anchor, dx, dy});
+    }
     void tray_set_enabled(bool enabled) override { tray_enabled = enabled; }
     void tray_set_hint(const text& hint) override { tray_hint = hint; }
     void tray_balloon(const text& title, const text& message, MessageIcon, int) override {
@@ -61,6 +64,13 @@ public:
     std::deque<MessageAnswer> answers;
     std::vector<ShownMessage> messages;
     std::vector<WindowModel*> modal_windows;
+    struct Placement {
+        WindowModel* window;
+        const WindowModel* anchor;
+        int dx;
+        int dy;
+    };
+    std::vector<Placement> placements;
     std::function<void(WindowModel&)> on_modal;
     bool tray_enabled = false;
     text tray_hint;

@@ -1,8 +1,8 @@
 #pragma once
 // Every stand-in of the host in one bundle: settings store, secrets, routes, DNS servers, browser
-// data, dial-up, hotkey, processes and services, a recording toolkit and a UTF-8 codec. Tests,
-// benchmarks, the demo and the command-line driver build a whole simulated platform from it and
-// bring only what they want real (programs/common/simulated_platform.h).
+// data, dial-up, hotkey, processes, services and ICMP echo, a recording toolkit and a UTF-8 codec.
+// Tests, benchmarks, the demo and the command-line driver build a whole simulated platform from it
+// and bring only what they want real (programs/common/simulated_platform.h).
 
 #include "platform/event_loop.h"
 #include "sim/memory_browser_data.h"
@@ -13,6 +13,7 @@
 #include "sim/reversing_secrets.h"
 #include "sim/sim_dialup.h"
 #include "sim/sim_hotkey.h"
+#include "sim/sim_icmp_echo.h"
 #include "sim/sim_processes.h"
 #include "sim/utf8_codec.h"
 
@@ -21,7 +22,7 @@ namespace qor::sim {
 struct SimHost {
     // The simulated dial-up runs on `loop` (a virtual clock in tests, real time elsewhere).
     explicit SimHost(EventLoop& loop, DialScenario scenario = {})
-        : dialup(loop, std::move(scenario)) {}
+        : dialup(loop, std::move(scenario)), icmp(loop) {}
 
     RecordingToolkit toolkit;
     Utf8Codec codec;
@@ -34,6 +35,7 @@ struct SimHost {
     SimHotkeys hotkeys;
     SimProcesses processes;
     SimServices services;
+    SimIcmpEcho icmp;
 };
 
 }  // namespace qor::sim

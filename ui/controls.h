@@ -228,6 +228,26 @@ private:
     text text_;
 };
 
+// A list of text lines.
+class ListBox : public Control {
+public:
+    using Control::Control;
+    const std::vector<text>& items() const { return items_; }
+    void add_item(text item) {
+        items_.push_back(std::move(item));
+        changed();
+    }
+    void clear() {
+        if (!items_.empty()) {
+            items_.clear();
+            changed();
+        }
+    }
+
+private:
+    std::vector<text> items_;
+};
+
 // An embedded HTML view: the model only says which address it shows.
 class WebView : public Control {
 public:

@@ -24,7 +24,8 @@ inline Platform simulated_platform(sim::SimHost& host, EventLoop& loop, Toolkit&
                     dialup != nullptr ? *dialup : host.dialup,
                     host.hotkeys,
                     host.processes,
-                    host.services};
+                    host.services,
+                    host.icmp};
 }
 
 }  // namespace qor

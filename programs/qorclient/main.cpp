@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/form1.h"
 #include "app/form6.h"
 #include "app/form7.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
 #include "client_options.h"
+#include "gui/form1_view.h"
 #include "gui/form6_view.h"
 #include "gui/form7_view.h"
 #include "gui/frmlogin_view.h"
@@ -18,6 +20,7 @@
 #include "gui/http_page_loader.h"
 #include "gui/qt_toolkit.h"
 #include "platform/linux/curl_http.h"
+#include "platform/linux/icmp_echo_socket.h"
 #include "platform/linux/iconv/iconv_codec.h"
 #include "platform/linux/netlink_routing.h"
 #include "platform/linux/proc_processes.h"
@@ -99,6 +102,7 @@ int main(int argc, char** argv) {
         [&](Tfrmlogin& m) { return std::make_unique<qt::FrmloginView>(m, &pages); });
     views.add<TForm6>([](TForm6& m) { return std::make_unique<qt::Form6View>(m); });
     views.add<TForm7>([](TForm7& m) { return std::make_unique<qt::Form7View>(m); });
+    views.add<TForm1>([](TForm1& m) { return std::make_unique<qt::Form1View>(m); });
     views.add<Tfrmmain>(
         [&](Tfrmmain& m) { return std::make_unique<qt::FrmmainView>(m, toolkit, &pages, notice); });
 
@@ -127,10 +131,12 @@ int main(int argc, char** argv) {
                    in_dir(options->config_dir, "webview/cache")};
     }
     linux_impl::WebViewBrowserData browser_data(folders);
+    // Echoes are real even with the simulated dial-up: the demo's lines answer on loopback.
+    linux_impl::IcmpEchoSocket icmp(loop);
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
                              *deployment, traditional, routing, dns_servers, browser_data, *dialup,
-                             hotkeys, processes, services},
+                             hotkeys, processes, services, icmp},
                     program_dir);
     int exit_code = 0;
     app.on_exit = [&](int code) {
