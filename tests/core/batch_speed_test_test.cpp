@@ -10,12 +10,6 @@ namespace {
 
 class BatchSpeedTestTest : public ModelTest {
 protected:
-    Tfrmmain& shown(std::int32_t lang = 1) {
-        EXPECT_TRUE(start_logged_in());
-        app->session.lang_code = lang;
-        loop.advance(1000);
-        return *app->frmmain();
-    }
     text delay_of(const char16_t* name) const {
         for (const auto& n : app->frmmain()->vt1.nodes()) {
             if (n->data.name == name) {

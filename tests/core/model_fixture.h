@@ -138,6 +138,13 @@ protected:
         serve_happy_back_end();
         return start([](Tfrmlogin& l) { type_and_login(l); });
     }
+    // Logged in as alice, the interface in `lang`, after the main window's first show.
+    Tfrmmain& shown(std::int32_t lang = 1) {
+        EXPECT_TRUE(start_logged_in());
+        app->session.lang_code = lang;
+        loop.advance(1000);
+        return *app->frmmain();
+    }
     std::optional<text> machine_value(const char16_t* name) {
         auto v = store.read(RootKey::LocalMachine, u"\\SOFTWARE\\ruvadadureve", name);
         if (!v) {

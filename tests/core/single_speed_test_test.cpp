@@ -8,12 +8,6 @@ namespace {
 
 class SingleSpeedTestTest : public ModelTest {
 protected:
-    Tfrmmain& shown(std::int32_t lang = 1) {
-        EXPECT_TRUE(start_logged_in());
-        app->session.lang_code = lang;
-        loop.advance(1000);
-        return *app->frmmain();
-    }
     sim::SimIcmpEcho& icmp = host.icmp;
 };
 
