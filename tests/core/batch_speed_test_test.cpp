@@ -74,7 +74,7 @@ TEST_F(BatchSpeedTestTest, StartPingsOneLineEvery50MsWithTheEchoSettingsAndFills
     loop.advance(50);
     EXPECT_EQ(tree_names(), (std::vector<text>{u"sg1", u"hk2", u"hk1"}));
     EXPECT_EQ(speed_test().pass(), 2);
-    EXPECT_EQ(speed_test().lines_done_in_pass(), 0);
+    EXPECT_EQ(speed_test().lines_done_in_pass(), 1);  // sg1 answers at once
     EXPECT_EQ(icmp.sent.size(), 4u);
     EXPECT_EQ(icmp.sent[3].host, "10.0.0.3");
 }
