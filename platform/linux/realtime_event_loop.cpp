@@ -110,6 +110,19 @@ void RealtimeEventLoop::run_until(const std::function<bool()>& done) {
     }
 }
 
+bool RealtimeEventLoop::run_until(const std::function<bool()>& done, std::uint64_t deadline) {
+    for (;;) {
+        process_pending();
+        if (done()) {
+            return true;
+        }
+        if (terminating() || tick_count() >= deadline) {
+            return false;
+        }
+        wait_for_events(deadline);
+    }
+}
+
 void RealtimeEventLoop::quit_on_signals() {
     if (signal_watch_.joinable()) {
         return;

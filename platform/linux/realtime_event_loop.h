@@ -35,6 +35,10 @@ public:
 
     // Pumps events until `done()` holds or the loop is quitting.
     void run_until(const std::function<bool()>& done);
+    // The same, but gives up at `deadline` (a tick_count() value) even when nothing is armed or
+    // posted: a wait that only the clock can end (a done() that reads the time) would otherwise
+    // sleep until the next event, which may never come. Returns what done() said last.
+    bool run_until(const std::function<bool()>& done, std::uint64_t deadline);
 
     // SIGINT and SIGTERM raise request_quit() instead of killing the process, so a dial in
     // progress can still be hung up. Call before other threads start: it blocks both signals in

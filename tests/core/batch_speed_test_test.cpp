@@ -62,11 +62,13 @@ TEST_F(BatchSpeedTestTest, StartPingsOneLineEvery50MsWithTheEchoSettingsAndFills
     EXPECT_EQ(delay_of(u"sg1"), u"0");
     EXPECT_EQ(tree_names(), (std::vector<text>{u"hk1", u"hk2", u"sg1"}));
     EXPECT_EQ(main.datalabel.caption(), u"测速第1轮：3/3条线路");
+    EXPECT_EQ(speed_test().lines_done_in_pass(), 3);
 
     // The end of the pass re-sorts by delay, fastest first, and the next pass begins.
     loop.advance(50);
     EXPECT_EQ(tree_names(), (std::vector<text>{u"sg1", u"hk2", u"hk1"}));
     EXPECT_EQ(speed_test().pass(), 2);
+    EXPECT_EQ(speed_test().lines_done_in_pass(), 1);  // sg1 answers at once
     EXPECT_EQ(icmp.sent.size(), 4u);
     EXPECT_EQ(icmp.sent[3].host, "10.0.0.3");
 }

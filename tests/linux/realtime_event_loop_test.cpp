@@ -103,6 +103,21 @@ TEST(RealtimeEventLoop, WaitPumpingReturnsAfterItsTimeWithTimersRunningMeanwhile
     EXPECT_GE(ticks, 1);
 }
 
+TEST(RealtimeEventLoop, RunUntilWithADeadlineEndsThereWhenNothingIsArmedOrPosted) {
+    RealtimeEventLoop loop;
+    // Nothing will ever wake the wait: without the deadline this would sleep for a day.
+    const std::uint64_t start = loop.tick_count();
+    EXPECT_FALSE(loop.run_until([] { return false; }, start + 40));
+    EXPECT_GE(loop.tick_count() - start, 40u);
+    EXPECT_LT(loop.tick_count() - start, kFarMs / 2);
+
+    // A done() that turns true through posted work ends it long before the deadline.
+    bool ran = false;
+    std::thread poster([&] { loop.post([&] { ran = true; }); });
+    EXPECT_TRUE(loop.run_until([&] { return ran; }, loop.tick_count() + kFarMs));
+    poster.join();
+}
+
 TEST(RealtimeEventLoop, QuitFromAnotherThreadEndsALongWaitPumping) {
     RealtimeEventLoop loop;
     std::thread quitter([&] {

@@ -16,3 +16,9 @@ target_include_directories(hotkeydown_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/
 qor_warnings(hotkeydown_probe)
 add_dependencies(${target} hotkeydown_probe)
 target_compile_definitions(${target} PRIVATE QOR_HOTKEYDOWN_PROBE="$<TARGET_FILE:hotkeydown_probe>")
+
+# The batch speed test end to end runs the real back-end program (started by the integration
+# tests' fixture).
+target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/integration/backend_fixture.cpp)
+target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/integration)
+add_dependencies(${target} qor-backend)
