@@ -4,9 +4,9 @@
 #include "backend/accounts.h"
 #include "backend/catalogue.h"
 #include "backend/pages.h"
+#include "util/text.h"
 #include "wire/digests.h"
 #include "wire/transforms.h"
-#include "util/text.h"
 
 namespace qor::backend {
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "wire/ini_document.h"
 #include "catalogue/line_catalogue.h"
 #include "catalogue/line_tree.h"
 #include "wire/deployment.h"
+#include "wire/ini_document.h"
 #include "wire/transforms.h"
 
 #ifdef QOR_HAVE_INIH

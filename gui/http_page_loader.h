@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
+#include "gui/bindings.h"
 #include "platform/event_loop.h"
 #include "platform/http.h"
-#include "gui/bindings.h"
 #include "platform/text_codec.h"
 
 namespace qor::qt {

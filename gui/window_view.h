@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/controls.h"
 #include "gui/bindings.h"
+#include "ui/controls.h"
 
 namespace qor::qt {
 

@@ -2,10 +2,10 @@
 // The main window's handlers for the routing mode controls: the mode selector `routetype`, the
 // route-set list `com_game` and the three maintenance buttons. The window forwards its events here.
 
-#include "ui/controls.h"
 #include "hostnet/route_manager.h"
 #include "platform/routing_table.h"
 #include "platform/toolkit.h"
+#include "ui/controls.h"
 
 namespace qor {
 

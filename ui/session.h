@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "wire/ini_document.h"
 #include "util/text.h"
+#include "wire/ini_document.h"
 
 namespace qor {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The credential digests the client sends to prove it is a logged-in copy of itself.
 
-#include "wire/deployment.h"
 #include "util/text.h"
+#include "wire/deployment.h"
 
 namespace qor {
 

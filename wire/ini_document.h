@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "wire/folded_index.h"
 #include "util/text.h"
+#include "wire/folded_index.h"
 
 namespace qor {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "wire/deployment.h"
 #include "util/text.h"
+#include "wire/deployment.h"
 
 namespace qor {
 

@@ -1,5 +1,5 @@
-#include "sim/memory_routing_table.h"
 #include "shared/routing_contract.h"
+#include "sim/memory_routing_table.h"
 
 namespace qor::contract {
 namespace {

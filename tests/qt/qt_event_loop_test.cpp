@@ -5,8 +5,8 @@
 #include <memory>
 #include <thread>
 
-#include "qt_test_environment.h"
 #include "platform/wait_pumping.h"
+#include "qt_test_environment.h"
 
 namespace qor::qt {
 namespace {
