@@ -158,7 +158,7 @@ QString PortalHotkeys::request_path(const QString& token) const {
     return kPath + QStringLiteral("/request/") + sender + u'/' + token;
 }
 
-bool PortalHotkeys::request(Step step, const QString& method, QList<QVariant> arguments,
+void PortalHotkeys::request(Step step, const QString& method, QList<QVariant> arguments,
                             int options_index) {
     const auto token = QStringLiteral("qor%1").arg(++next_token_);
     auto options = arguments[options_index].toMap();
@@ -200,7 +200,6 @@ bool PortalHotkeys::request(Step step, const QString& method, QList<QVariant> ar
                              SLOT(on_response(QDBusMessage)));
             }
         });
-    return true;
 }
 
 void PortalHotkeys::on_response(const QDBusMessage& message) {

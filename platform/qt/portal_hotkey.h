@@ -48,9 +48,9 @@ private:
     void rebind();
     void close_session();
     void bind(unsigned generation);
-    // Calls `method` with a request token and waits for its Response; false when the call
-    // itself failed.
-    bool request(Step step, const QString& method, QList<QVariant> arguments, int options_index);
+    // Calls `method` with a request token and listens for its Response; a failed call is
+    // reported on stderr.
+    void request(Step step, const QString& method, QList<QVariant> arguments, int options_index);
     QString request_path(const QString& token) const;
 
     QDBusConnection bus_;
