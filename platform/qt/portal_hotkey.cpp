@@ -44,7 +44,7 @@ const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request
 const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 constexpr int kVersionTimeoutMs = 3000;
 
-// The portal's triggers follow the shortcuts specification's key names.
+// The portal names trigger keys as XDG key names do ("F8", "Home"), not in capitals.
 QString trigger_of(std::uint16_t virtual_key) {
     switch (virtual_key) {
         case 0x24:
