@@ -29,6 +29,7 @@
 #include "platform/linux/system_dns_servers.h"
 #include "platform/linux/systemctl_services.h"
 #include "platform/linux/webview_browser_data.h"
+#include "platform/qt/portal_hotkey.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/x11_hotkey.h"
 #include "programs/common/make_dialup.h"
@@ -42,6 +43,21 @@ using namespace qor;
 
 std::string in_dir(const std::string& dir, const char* file) {
     return (std::filesystem::path(dir) / file).string();
+}
+
+// An X11 session grabs the key on the X server. Elsewhere (Wayland) no client may grab a key,
+// so the desktop portal binds it where the session offers global shortcuts; without one the
+// X11 object stays, unavailable, and the preferences window tells the user.
+std::unique_ptr<Hotkeys> session_hotkeys() {
+    const bool wayland =
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") && !wayland) {
+        return std::make_unique<qt::X11Hotkeys>();
+    }
+    if (auto portal = std::make_unique<qt::PortalHotkeys>(); portal->available()) {
+        return portal;
+    }
+    return std::make_unique<qt::X11Hotkeys>();
 }
 
 }  // namespace
@@ -108,7 +124,7 @@ int main(int argc, char** argv) {
 
     // The connection's host facilities. With the simulated dial-up nothing on the host is
     // touched: process and service operations go to stand-ins as well.
-    qt::X11Hotkeys hotkeys;
+    const auto hotkeys = session_hotkeys();
     linux_impl::ProcProcesses host_processes;
     linux_impl::SystemctlServices host_services;
     linux_impl::NetlinkRouting host_routing;
@@ -136,7 +152,7 @@ int main(int argc, char** argv) {
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
                              *deployment, traditional, routing, dns_servers, browser_data, *dialup,
-                             hotkeys, processes, services, icmp},
+                             *hotkeys, processes, services, icmp},
                     program_dir);
     int exit_code = 0;
     app.on_exit = [&](int code) {

@@ -22,3 +22,11 @@ target_compile_definitions(${target} PRIVATE QOR_HOTKEYDOWN_PROBE="$<TARGET_FILE
 target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/integration/backend_fixture.cpp)
 target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/integration)
 add_dependencies(${target} qor-backend)
+
+# A stand-in desktop portal for global shortcuts on a private bus (driven by the portal hotkey
+# test).
+add_executable(fake_portal ${CMAKE_CURRENT_SOURCE_DIR}/qt/helpers/fake_portal.cpp)
+target_link_libraries(fake_portal PRIVATE Qt6::DBus)
+qor_warnings(fake_portal)
+add_dependencies(${target} fake_portal)
+target_compile_definitions(${target} PRIVATE QOR_FAKE_PORTAL="$<TARGET_FILE:fake_portal>")
