@@ -1,6 +1,7 @@
 #include "platform/linux/sodium_secrets.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +174,14 @@ const SodiumSecrets::Key& SodiumSecrets::key() {
         refuse(path, std::string("cannot be made: ") + std::strerror(err));
     }
     Key k{};
+    // Clients of this user that find the key missing or damaged at the same moment repair it one
+    // at a time: between judging a file and moving it aside another client could have put its
+    // fresh key in that place, and the two would then seal with different keys. The lock is on
+    // the folder itself, so no lock file is left behind.
+    Fd folder_lock{::open(key_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder_lock.fd >= 0) {
+        ::flock(folder_lock.fd, LOCK_EX);
+    }
     // Each round either settles or sees another client's work (a key it made, a damaged file it
     // moved); a few rounds cover any such race.
     for (int round = 0; round < 4; ++round) {
