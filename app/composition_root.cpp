@@ -21,12 +21,12 @@ namespace {
 
 void compose_line_browser(Application& app, Tfrmmain& w) {
     auto& platform = app.platform;
-    w.parts.line_delays = std::make_unique<LineDelays>();
-    w.parts.browser = std::make_unique<LineBrowser>(
+    w.subsystems.line_delays = std::make_unique<LineDelays>();
+    w.subsystems.browser = std::make_unique<LineBrowser>(
         LineBrowserControls{w.AreaTxt2, w.AreaTxt, w.IPAddrTxt, w.com_game, w.linenametxt, w.vt1,
                             w.linelabel, w.sb},
         LineBrowserPorts{app.messenger, app.session, platform.store, platform.http, platform.loop,
-                         platform.deployment, app.batch_testing, w.parts.line_delays.get()});
+                         platform.deployment, app.batch_testing, w.subsystems.line_delays.get()});
     w.AreaTxt2.on_change = [&w] { w.AreaTxt2Change(); };
     w.linenamesearch.on_click = [&w] { w.linenamesearchClick(); };
     w.N14.on_click = [&w] { w.N14Click(); };
@@ -34,35 +34,35 @@ void compose_line_browser(Application& app, Tfrmmain& w) {
 }
 
 void compose_speed_test(Application& app, Tfrmmain& w) {
-    w.parts.speed_test = std::make_unique<BatchSpeedTest>(
+    w.subsystems.speed_test = std::make_unique<BatchSpeedTest>(
         BatchSpeedTestControls{w, w.IPAddrTxt, w.btn_speed, w.vt1, w.lbl_info, w.datalabel,
                                w.Timer1},
         BatchSpeedTestPorts{app.messenger, app.platform.loop, app.platform.icmp, app.batch_testing,
-                            *w.parts.line_delays});
-    w.parts.form1 = std::make_unique<TForm1>(app, w);
+                            *w.subsystems.line_delays});
+    w.subsystems.form1 = std::make_unique<TForm1>(app, w);
     w.btn_speed.on_click = [&w] { w.btn_speedClick(); };
     w.cesu.on_click = [&w] { w.cesuClick(); };
     w.N17.on_click = [&w] { w.N17Click(); };
     w.Timer1.set_on_tick([&w] { w.Timer1Timer(); });
-    w.hooks.stop_ping_thread = [&w] { w.parts.speed_test->stop_ping_thread(); };
+    w.hooks.stop_ping_thread = [&w] { w.subsystems.speed_test->stop_ping_thread(); };
 }
 
 void compose_host_network(Application& app, Tfrmmain& w) {
     auto& platform = app.platform;
-    auto& parts = w.parts;
-    parts.routes = std::make_unique<RouteManager>(platform.routing, app.routerlist, app.route_sets,
-                                                  app.session.bypass_ip);
-    parts.routing_modes = std::make_unique<RoutingModeHandlers>(
-        *parts.routes, RoutingModeControls{w.routetype, w.com_game}, platform.routing,
+    auto& subsystems = w.subsystems;
+    subsystems.routes = std::make_unique<RouteManager>(platform.routing, app.routerlist,
+                                                       app.route_sets, app.session.bypass_ip);
+    subsystems.routing_modes = std::make_unique<RoutingModeHandlers>(
+        *subsystems.routes, RoutingModeControls{w.routetype, w.com_game}, platform.routing,
         platform.toolkit, app.title);
     apply_routing_design_state(
         RoutingModeDesign{w.routetype, w.sLabel5, w.com_game, w.sButton1, w.sButton2, w.sButton3});
     // The VPN adapter is the one holding the dial's client address.
-    parts.dns = std::make_unique<DnsConfig>(
+    subsystems.dns = std::make_unique<DnsConfig>(
         platform.routing, platform.dns_servers, app.routerlist, app.dns_state, [&w]() -> text {
             return w.connection() != nullptr ? w.connection()->client_address() : text{};
         });
-    parts.browser_cleanup = std::make_unique<BrowserCleanup>(platform.browser_data);
+    subsystems.browser_cleanup = std::make_unique<BrowserCleanup>(platform.browser_data);
 
     w.routetype.on_change = [&w] { w.routetypeChange(); };
     w.com_game.on_change = [&w] { w.com_gameClick(); };
@@ -97,14 +97,14 @@ ConnectionPorts connection_ports(Application& app, Tfrmmain& w) {
 
 void attach_connection(Application& app, Tfrmmain& w, ConnectionPorts ports) {
     // The old connection and its upkeep let go of the timers before the new ones take them.
-    w.parts.upkeep.reset();
-    w.parts.connection.reset();
+    w.subsystems.upkeep.reset();
+    w.subsystems.connection.reset();
     // The upkeep speaks to the back end and the user through the same ports as the connection.
     EventLoop& loop = ports.loop;
     const Messenger& messenger = ports.messenger;
     const HttpServices http = ports.http;
     const Deployment& deployment = ports.deployment;
-    w.parts.connection = std::make_unique<ConnectionController>(
+    w.subsystems.connection = std::make_unique<ConnectionController>(
         ConnectionControls{w,
                            w.AreaTxt2,
                            w.IPAddrTxt,
@@ -130,8 +130,8 @@ void attach_connection(Application& app, Tfrmmain& w, ConnectionPorts ports) {
                          w.autochangeline, w.onechangetime, w.statuscheck, w.datecheck},
         ConnectionRecords{app.connection, app.session, app.settings, app.expiry_notice_count},
         std::move(ports));
-    ConnectionController& c = *w.parts.connection;
-    w.parts.upkeep = std::make_unique<SessionUpkeep>(
+    ConnectionController& c = *w.subsystems.connection;
+    w.subsystems.upkeep = std::make_unique<SessionUpkeep>(
         UpkeepControls{w.statuslabel}, UpkeepTimers{w.statuscheck, w.datecheck, w.vercheck},
         UpkeepRecords{app.connection, app.session, app.expiry_notice_count},
         UpkeepPorts{loop, messenger, http, deployment, c.ras_entry, c.ras_dialer, c.ras_stats,

@@ -9,7 +9,7 @@ class Application;
 class Tfrmmain;
 struct ConnectionPorts;
 
-// Builds the line browser, the host-network parts and the connection of `window`, and wires the
+// Builds the line browser, the host-network pieces and the connection of `window`, and wires the
 // events of its controls, menus and timers.
 void compose_main_window(Application& app, Tfrmmain& window);
 

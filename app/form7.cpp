@@ -80,7 +80,7 @@ TForm7::TForm7(Application& application) : app(application) {
     sButton1.on_click = [this] { sButton1Click(); };
     sButton2.on_click = [this] { sButton2Click(); };
     Tfrmmain* main = app.frmmain();
-    if (main != nullptr && main->parts.dns != nullptr) {
+    if (main != nullptr && main->subsystems.dns != nullptr) {
         setlocaldns = [main](const text& pair) { main->dns().setlocaldns(pair); };
         setvpndns = [main](const text& pair) { main->dns().setvpndns(pair); };
     }

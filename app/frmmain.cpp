@@ -103,8 +103,8 @@ Tfrmmain::Tfrmmain(Application& application)
 
 Tfrmmain::~Tfrmmain() = default;
 
-MainWindowParts::MainWindowParts() = default;
-MainWindowParts::~MainWindowParts() = default;
+MainWindowSubsystems::MainWindowSubsystems() = default;
+MainWindowSubsystems::~MainWindowSubsystems() = default;
 
 void Tfrmmain::FormCreate() {
     run_ignoring_errors(hooks.load_ip_helper);
@@ -134,8 +134,8 @@ void Tfrmmain::FormShow() {
 
 void Tfrmmain::mainshowTimer() {
     if (app.mainshow_pending == u"2") {
-        parts.browser->restore_or_first_area();
-        parts.browser->activate_entry(sb._zz);
+        subsystems.browser->restore_or_first_area();
+        subsystems.browser->activate_entry(sb._zz);
         if (auto* first = vt1.first()) {
             vt1.set_focused(first->id);
         }
@@ -222,37 +222,37 @@ void Tfrmmain::close() {
 }
 
 void Tfrmmain::show_current_line() {
-    parts.browser->show_current_line();
+    subsystems.browser->show_current_line();
 }
 
 void Tfrmmain::AreaTxt2Change() {
-    parts.browser->area_change();
+    subsystems.browser->area_change();
 }
 
 void Tfrmmain::linenamesearchClick() {
-    parts.browser->line_search();
+    subsystems.browser->line_search();
 }
 
 void Tfrmmain::linenametxtKeyPress(char16_t key) {
     if (key == 13) {
-        parts.browser->line_search();
+        subsystems.browser->line_search();
     }
 }
 
 void Tfrmmain::vt1Click() {
-    parts.browser->tree_click();
+    subsystems.browser->tree_click();
 }
 
 void Tfrmmain::vt1HeaderClick(int column) {
-    parts.browser->header_click(column);
+    subsystems.browser->header_click(column);
 }
 
 void Tfrmmain::N14Click() {
-    parts.browser->refresh_lines();
+    subsystems.browser->refresh_lines();
 }
 
 void Tfrmmain::N19Click() {
-    parts.browser->copy_line_name();
+    subsystems.browser->copy_line_name();
 }
 
 }  // namespace qor

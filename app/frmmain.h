@@ -28,11 +28,11 @@ class TForm1;
 
 // The subsystems behind the window's handlers, built and wired by the composition root
 // (app/composition_root.h). Declared after the controls and timers, so they go first.
-struct MainWindowParts {
-    MainWindowParts();
-    ~MainWindowParts();
-    MainWindowParts(const MainWindowParts&) = delete;
-    MainWindowParts& operator=(const MainWindowParts&) = delete;
+struct MainWindowSubsystems {
+    MainWindowSubsystems();
+    ~MainWindowSubsystems();
+    MainWindowSubsystems(const MainWindowSubsystems&) = delete;
+    MainWindowSubsystems& operator=(const MainWindowSubsystems&) = delete;
     // Before the browser and the speed test, which both use it.
     std::unique_ptr<LineDelays> line_delays;
     std::unique_ptr<LineBrowser> browser;
@@ -180,10 +180,10 @@ public:
     // The single speed test of the line in the line box (cesu, the line menu's N17, TForm1).
     void cesuClick();
     void N17Click() { cesuClick(); }
-    TForm1& form1() { return *parts.form1; }
+    TForm1& form1() { return *subsystems.form1; }
 
     // Connection events; they forward to the connection.
-    ConnectionController* connection() const { return parts.connection.get(); }
+    ConnectionController* connection() const { return subsystems.connection.get(); }
     void btn_connClick();
     void btn_conn2Click();
     void N18Click() { btn_connClick(); }
@@ -202,17 +202,17 @@ public:
     void sButton2Click();
     void sButton3Click();
 
-    // Host network parts, for the connection's route and cleanup steps.
-    RouteManager& routes() { return *parts.routes; }
-    RoutingModeHandlers& routing_modes() { return *parts.routing_modes; }
-    DnsConfig& dns() { return *parts.dns; }
-    BrowserCleanup& browser_cleanup() { return *parts.browser_cleanup; }
+    // Host network pieces, for the connection's route and cleanup steps.
+    RouteManager& routes() { return *subsystems.routes; }
+    RoutingModeHandlers& routing_modes() { return *subsystems.routing_modes; }
+    DnsConfig& dns() { return *subsystems.dns; }
+    BrowserCleanup& browser_cleanup() { return *subsystems.browser_cleanup; }
 
-    LineBrowser& browser() { return *parts.browser; }
+    LineBrowser& browser() { return *subsystems.browser; }
     // Text of the "current line" status.
     void show_current_line();
 
-    MainWindowParts parts;
+    MainWindowSubsystems subsystems;
 };
 
 }  // namespace qor

@@ -6,23 +6,23 @@
 namespace qor {
 
 void Tfrmmain::routetypeChange() {
-    parts.routing_modes->routetypeChange();
+    subsystems.routing_modes->routetypeChange();
 }
 
 void Tfrmmain::com_gameClick() {
-    parts.routing_modes->com_gameClick();
+    subsystems.routing_modes->com_gameClick();
 }
 
 void Tfrmmain::sButton1Click() {
-    parts.routing_modes->sButton1Click();
+    subsystems.routing_modes->sButton1Click();
 }
 
 void Tfrmmain::sButton2Click() {
-    parts.routing_modes->sButton2Click();
+    subsystems.routing_modes->sButton2Click();
 }
 
 void Tfrmmain::sButton3Click() {
-    parts.routing_modes->sButton3Click();
+    subsystems.routing_modes->sButton3Click();
 }
 
 }  // namespace qor

@@ -13,15 +13,15 @@
 namespace qor {
 
 void Tfrmmain::btn_speedClick() {
-    parts.speed_test->btn_speedClick();
+    subsystems.speed_test->btn_speedClick();
 }
 
 void Tfrmmain::Timer1Timer() {
-    parts.speed_test->Timer1Timer();
+    subsystems.speed_test->Timer1Timer();
 }
 
 void Tfrmmain::cesuClick() {
-    TForm1& form = *parts.form1;
+    TForm1& form = *subsystems.form1;
     const text line = IPAddrTxt.value();
     if (ascii_lower(line).find(ascii_lower(u"选择服务器")) != text::npos || trim(line).empty()) {
         set_focus(&IPAddrTxt);

@@ -54,7 +54,7 @@ std::vector<std::string> loopback_hosts(int n) {
     return hosts;
 }
 
-// The main window's parts the batch test works on, with N loopback lines listed.
+// The main window's pieces the batch test works on, with N loopback lines listed.
 struct BatchRig {
     explicit BatchRig(RealtimeEventLoop& loop, IcmpEcho& icmp, int lines)
         : messenger(toolkit, traditional, lang_code, title),

@@ -24,10 +24,10 @@ inline std::string_view bytes(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// The input cut at NUL bytes into exactly `count` parts: targets that feed several replies to
-// one exchange take one part each; missing parts are empty, the last part keeps any further NUL.
-inline std::vector<std::string_view> parts(const std::uint8_t* data, std::size_t size,
-                                           std::size_t count) {
+// The input cut at NUL bytes into exactly `count` pieces: targets that feed several replies to
+// one exchange take one piece each; missing pieces are empty, the last keeps any further NUL.
+inline std::vector<std::string_view> nul_separated(const std::uint8_t* data, std::size_t size,
+                                                   std::size_t count) {
     std::vector<std::string_view> out;
     std::string_view rest = bytes(data, size);
     while (out.size() + 1 < count) {

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         d.account_host_fallback = u"acct2";
         return d;
     }();
-    const auto replies = qor::fuzz::parts(data, size, 3);
+    const auto replies = qor::fuzz::nul_separated(data, size, 3);
     ReplyTransport http;
     http.discovery = replies[0];
     http.account_check = replies[1];

@@ -8,7 +8,7 @@
 
 namespace qor {
 
-// Four decimal parts of 0..255 separated by ".", without leading zeros (other readers take
+// Four decimal numbers of 0..255 separated by ".", without leading zeros (other readers take
 // 010 as octal 8); anything else is not an address, so that a malformed route never turns
 // into a route to 0.0.0.0 or to an address other than the one shown.
 std::optional<ipv4_address> dotted_to_address(text_view dotted);

@@ -26,7 +26,7 @@ protected:
         }
         return -1;
     }
-    const BatchSpeedTest& speed_test() const { return *app->frmmain()->parts.speed_test; }
+    const BatchSpeedTest& speed_test() const { return *app->frmmain()->subsystems.speed_test; }
     sim::SimIcmpEcho& icmp = host.icmp;
 };
 

@@ -127,7 +127,7 @@ TEST_F(UpkeepTest, StatusReportSendsNothingWhileTheDialIsNotConnected) {
     connect_handed_out();
     window->statuscheck.set_enabled(false);
     dialup.drop(app->connection.ras_handle);
-    window->parts.upkeep->statuscheckTimer();
+    window->subsystems.upkeep->statuscheckTimer();
     EXPECT_TRUE(posts_to(kStatusUrl).empty());
 }
 

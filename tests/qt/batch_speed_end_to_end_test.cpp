@@ -106,7 +106,7 @@ TEST_F(BatchSpeedEndToEndTest, BatchButtonFillsEveryDelayCellAndSortsTheTree) {
     EXPECT_EQ(button->text(), QString::fromUtf8("暂停测速"));
 
     // Every line answered, and a pass has ended (which re-sorts the tree).
-    const BatchSpeedTest& speed_test = *main.parts.speed_test;
+    const BatchSpeedTest& speed_test = *main.subsystems.speed_test;
     const bool measured = pump_until([&] {
         if (speed_test.pass() < 2) {
             return false;

@@ -34,7 +34,7 @@ std::optional<std::string> quote_pppd_word(text_view value) {
 
 namespace {
 bool is_ipv4(std::string_view s) {
-    int parts = 0;
+    int numbers = 0;
     std::size_t i = 0;
     while (i <= s.size()) {
         std::size_t j = i;
@@ -42,13 +42,13 @@ bool is_ipv4(std::string_view s) {
             ++j;
         }
         const std::size_t len = j - i;
-        // A leading zero makes the system resolver read the part as octal (010 is 8), so
+        // A leading zero makes the system resolver read the number as octal (010 is 8), so
         // the address dialled would differ from the one shown.
         if (len == 0 || len > 3 || (len > 1 && s[i] == '0') ||
             std::stoi(std::string(s.substr(i, len))) > 255) {
             return false;
         }
-        ++parts;
+        ++numbers;
         if (j == s.size()) {
             break;
         }
@@ -57,7 +57,7 @@ bool is_ipv4(std::string_view s) {
         }
         i = j + 1;
     }
-    return parts == 4;
+    return numbers == 4;
 }
 
 bool is_host_name(std::string_view s) {

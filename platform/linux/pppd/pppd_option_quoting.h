@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxPppdValue = 255;
 // value holds a control character (CR, LF, NUL, ...) or is empty or too long.
 std::optional<std::string> quote_pppd_word(text_view value);
 
-// An IPv4 address in plain dotted form (four decimal parts, no leading zeros) or a DNS host
+// An IPv4 address in plain dotted form (four decimal numbers, no leading zeros) or a DNS host
 // name that the resolver cannot mistake for an address: the only server values that may reach
 // the shell that runs the `pty` command.
 bool is_safe_host(text_view host);
