@@ -28,6 +28,7 @@
 #include "platform/linux/sqlite_store.h"
 #include "platform/linux/system_dns_servers.h"
 #include "platform/linux/systemctl_services.h"
+#include "platform/linux/user_identity.h"
 #include "platform/linux/webview_browser_data.h"
 #include "platform/qt/portal_hotkey.h"
 #include "platform/qt/qt_event_loop.h"
@@ -149,10 +150,11 @@ int main(int argc, char** argv) {
     linux_impl::WebViewBrowserData browser_data(folders);
     // Echoes are real even with the simulated dial-up: the demo's lines answer on loopback.
     linux_impl::IcmpEchoSocket icmp(loop);
+    linux_impl::UnixUserIdentity identity;
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
                              *deployment, traditional, routing, dns_servers, browser_data, *dialup,
-                             *hotkeys, processes, services, icmp},
+                             *hotkeys, processes, services, icmp, identity},
                     program_dir);
     int exit_code = 0;
     app.on_exit = [&](int code) {
