@@ -7,12 +7,18 @@
 
 #include "app/application.h"
 #include "app/form1.h"
+#include "app/form2.h"
+#include "app/form3.h"
+#include "app/form4.h"
 #include "app/form6.h"
 #include "app/form7.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
 #include "client_options.h"
 #include "gui/form1_view.h"
+#include "gui/form2_view.h"
+#include "gui/form3_view.h"
+#include "gui/form4_view.h"
 #include "gui/form6_view.h"
 #include "gui/form7_view.h"
 #include "gui/frmlogin_view.h"
@@ -120,6 +126,9 @@ int main(int argc, char** argv) {
     views.add<TForm6>([](TForm6& m) { return std::make_unique<qt::Form6View>(m); });
     views.add<TForm7>([](TForm7& m) { return std::make_unique<qt::Form7View>(m); });
     views.add<TForm1>([](TForm1& m) { return std::make_unique<qt::Form1View>(m); });
+    views.add<TForm2>([](TForm2& m) { return std::make_unique<qt::Form2View>(m); });
+    views.add<TForm3>([](TForm3& m) { return std::make_unique<qt::Form3View>(m); });
+    views.add<TForm4>([](TForm4& m) { return std::make_unique<qt::Form4View>(m); });
     views.add<Tfrmmain>(
         [&](Tfrmmain& m) { return std::make_unique<qt::FrmmainView>(m, toolkit, &pages, notice); });
 
