@@ -34,6 +34,7 @@ class Hotkeys;
 class Processes;
 class SystemServices;
 class IcmpEcho;
+class UserIdentity;
 
 // Every facility the client reaches the host through, chosen by the program's main (real or
 // simulated) or by a test.
@@ -56,6 +57,8 @@ struct Platform {
     SystemServices& services;
     // The speed tests' echo requests.
     IcmpEcho& icmp;
+    // The user running the client, as the registration names it.
+    const UserIdentity& identity;
 };
 
 class Application {

@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/form7.h"
 #include "app/frmmain.h"
+#include "app/main_menu.h"
 #include "app/tray_menu.h"
 #include "catalogue/batch_speed_test.h"
 #include "catalogue/line_browser.h"
@@ -155,6 +156,7 @@ void compose_main_window(Application& app, Tfrmmain& w) {
     compose_host_network(app, w);
     attach_connection(app, w, connection_ports(app, w));
     attach_tray_menu(w);
+    attach_main_menu(app, w);
     w.N15.on_click = [&app] { open_preferences(app); };
     w.N16.on_click = [&app] { open_preferences(app); };
     w.hooks.release_hotkey = [&app] { release_hotkey(app.platform.hotkeys, app.settings); };

@@ -1,6 +1,7 @@
 #include "app/form6.h"
 
 #include "app/application.h"
+#include "app/web_pages.h"
 #include "platform/toolkit.h"
 
 namespace qor {
@@ -26,7 +27,7 @@ void TForm6::show_modal() {
 }
 
 void TForm6::sButton1Click() {
-    app.platform.toolkit.open_url(app.session.download_url);
+    open_web_page(app.messenger, app.session.download_url);
     app.session.update_choice = text(u"2");
     set_modal_result(ModalResult::Ok);
     set_visible(false);

@@ -3,10 +3,13 @@
 #include <exception>
 
 #include "app/application.h"
+#include "app/form2.h"
+#include "app/form3.h"
 #include "app/form6.h"
 #include "app/frmlogin_texts.h"
 #include "app/frmmain.h"
 #include "app/language_apply.h"
+#include "app/web_pages.h"
 #include "platform/event_loop.h"
 #include "platform/secrets.h"
 #include "platform/settings_store.h"
@@ -52,6 +55,26 @@ Tfrmlogin::Tfrmlogin(Application& application, Tfrmmain& main) : app(application
     btn_login.on_click = [this] { btn_loginClick(); };
     btn_exit.on_click = [this] { btn_exitClick(); };
     lang.on_change = [this] { langChange(); };
+    sButton1.on_click = [this] { sButton1Click(); };
+    sButton2.on_click = [this] { sButton2Click(); };
+    sButton3.on_click = [this] { sButton3Click(); };
+    sButton4.on_click = [this] { sButton4Click(); };
+}
+
+void Tfrmlogin::sButton1Click() {
+    open_register_window(app);
+}
+
+void Tfrmlogin::sButton2Click() {
+    open_top_up_window(app);
+}
+
+void Tfrmlogin::sButton3Click() {
+    open_web_page(app.messenger, app.platform.deployment.page_card_shop);
+}
+
+void Tfrmlogin::sButton4Click() {
+    open_web_page(app.messenger, app.platform.deployment.page_customer_service);
 }
 
 void Tfrmlogin::FormCreate() {
@@ -238,7 +261,7 @@ bool Tfrmlogin::pass_version_gate() {
     frmmain.vercheck.set_enabled(true);
     if (session.update_mode == u"3") {
         close_window();
-        app.platform.toolkit.open_url(session.download_url);
+        open_web_page(app.messenger, session.download_url);
         return false;
     }
     Label3.set_caption(app.pick(texts::kNewVersion));

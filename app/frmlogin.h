@@ -45,6 +45,11 @@ public:
     void show_modal();
 
     void btn_loginClick();
+    // Register and top up open their windows; buy card and customer service their web pages.
+    void sButton1Click();
+    void sButton2Click();
+    void sButton3Click();
+    void sButton4Click();
     void edt_userKeyPress(char16_t key);
     void edt_passKeyPress(char16_t key);
     void btn_exitClick() { close_window(); }

@@ -135,7 +135,7 @@ struct ClientFacilities {
           app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets, deployment,
                        traditional, stand_ins.routing, stand_ins.dns_servers,
                        stand_ins.browser_data, stand_ins.dialup, stand_ins.hotkeys,
-                       stand_ins.processes, stand_ins.services, stand_ins.icmp},
+                       stand_ins.processes, stand_ins.services, stand_ins.icmp, stand_ins.identity},
               u"/nonexistent/") {
         app.title = text(kProductTitle.zh);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Every stand-in of the host in one bundle: settings store, secrets, routes, DNS servers, browser
-// data, dial-up, hotkey, processes, services and ICMP echo, a recording toolkit and a UTF-8 codec.
+// data, dial-up, hotkey, processes, services, ICMP echo, the user identity, a recording toolkit
+// and a UTF-8 codec.
 // Tests, benchmarks, the demo and the command-line driver build a whole simulated platform from it
 // and bring only what they want real (programs/common/simulated_platform.h).
 
@@ -15,6 +16,7 @@
 #include "sim/sim_hotkey.h"
 #include "sim/sim_icmp_echo.h"
 #include "sim/sim_processes.h"
+#include "sim/sim_user_identity.h"
 #include "sim/utf8_codec.h"
 
 namespace qor::sim {
@@ -36,6 +38,7 @@ struct SimHost {
     SimProcesses processes;
     SimServices services;
     SimIcmpEcho icmp;
+    SimUserIdentity identity;
 };
 
 }  // namespace qor::sim

@@ -34,6 +34,8 @@ struct Deployment {
     // Web pages of the menus.
     text page_card_shop, page_customer_service, page_self_service, page_help, page_download,
         page_homepage;
+    // Web pages of the help menu.
+    text page_tutorial, page_questions, page_notice, page_news;
     DigestConstants digests;
     ScrambleParams scramble;
     text over_limit_marker;       // status reply meaning "too many computers online"

@@ -25,7 +25,8 @@ inline Platform simulated_platform(sim::SimHost& host, EventLoop& loop, Toolkit&
                     host.hotkeys,
                     host.processes,
                     host.services,
-                    host.icmp};
+                    host.icmp,
+                    host.identity};
 }
 
 }  // namespace qor

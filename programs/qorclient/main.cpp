@@ -7,12 +7,18 @@
 
 #include "app/application.h"
 #include "app/form1.h"
+#include "app/form2.h"
+#include "app/form3.h"
+#include "app/form4.h"
 #include "app/form6.h"
 #include "app/form7.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
 #include "client_options.h"
 #include "gui/form1_view.h"
+#include "gui/form2_view.h"
+#include "gui/form3_view.h"
+#include "gui/form4_view.h"
 #include "gui/form6_view.h"
 #include "gui/form7_view.h"
 #include "gui/frmlogin_view.h"
@@ -28,6 +34,7 @@
 #include "platform/linux/sqlite_store.h"
 #include "platform/linux/system_dns_servers.h"
 #include "platform/linux/systemctl_services.h"
+#include "platform/linux/user_identity.h"
 #include "platform/linux/webview_browser_data.h"
 #include "platform/qt/portal_hotkey.h"
 #include "platform/qt/qt_event_loop.h"
@@ -119,6 +126,9 @@ int main(int argc, char** argv) {
     views.add<TForm6>([](TForm6& m) { return std::make_unique<qt::Form6View>(m); });
     views.add<TForm7>([](TForm7& m) { return std::make_unique<qt::Form7View>(m); });
     views.add<TForm1>([](TForm1& m) { return std::make_unique<qt::Form1View>(m); });
+    views.add<TForm2>([](TForm2& m) { return std::make_unique<qt::Form2View>(m); });
+    views.add<TForm3>([](TForm3& m) { return std::make_unique<qt::Form3View>(m); });
+    views.add<TForm4>([](TForm4& m) { return std::make_unique<qt::Form4View>(m); });
     views.add<Tfrmmain>(
         [&](Tfrmmain& m) { return std::make_unique<qt::FrmmainView>(m, toolkit, &pages, notice); });
 
@@ -149,10 +159,11 @@ int main(int argc, char** argv) {
     linux_impl::WebViewBrowserData browser_data(folders);
     // Echoes are real even with the simulated dial-up: the demo's lines answer on loopback.
     linux_impl::IcmpEchoSocket icmp(loop);
+    linux_impl::UnixUserIdentity identity;
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
                              *deployment, traditional, routing, dns_servers, browser_data, *dialup,
-                             *hotkeys, processes, services, icmp},
+                             *hotkeys, processes, services, icmp, identity},
                     program_dir);
     int exit_code = 0;
     app.on_exit = [&](int code) {

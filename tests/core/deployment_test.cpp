@@ -36,6 +36,26 @@ TEST(Deployment, OverridesOnlyTheKeysGiven) {
     EXPECT_EQ(d->banner_host, default_deployment().banner_host);
 }
 
+TEST(Deployment, EveryPageOfTheMenusHasADefaultWebAddressAndCanBeMoved) {
+    const Deployment& defaults = default_deployment();
+    for (const text* page :
+         {&defaults.page_card_shop, &defaults.page_customer_service, &defaults.page_self_service,
+          &defaults.page_tutorial, &defaults.page_questions, &defaults.page_notice,
+          &defaults.page_news}) {
+        EXPECT_EQ(page->rfind(u"http://", 0), 0u) << to_utf8(*page);
+    }
+    const auto d = parse_deployment(
+        "page_tutorial=https://help.example/t\npage_questions=https://help.example/q\n"
+        "page_notice=https://help.example/n\npage_news=https://help.example/news\n",
+        defaults);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->page_tutorial, u"https://help.example/t");
+    EXPECT_EQ(d->page_questions, u"https://help.example/q");
+    EXPECT_EQ(d->page_notice, u"https://help.example/n");
+    EXPECT_EQ(d->page_news, u"https://help.example/news");
+    EXPECT_EQ(d->page_help, defaults.page_help);
+}
+
 TEST(Deployment, RefusesValuesTheBackEndCannotShare) {
     const char* bad[] = {
         "b2=0",
