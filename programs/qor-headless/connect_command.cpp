@@ -205,6 +205,14 @@ int run_connect(int argc, char** argv) {
     }
     Tfrmmain& w = *app.frmmain();
     reporter.set_window(&w);
+    // A handler can set the status line and overwrite it before the loop turns again (a drop
+    // that redials at once): every text the user could have read is printed as it is set.
+    w.statuslabel.on_changed = [&reporter, before = w.statuslabel.on_changed](Control& c) {
+        if (before) {
+            before(c);
+        }
+        reporter.report();
+    };
     wait_pumping(loop, 1000);  // the first show
 
     const int area = w.AreaTxt2.index_of(from_utf8(o->area));
