@@ -203,7 +203,7 @@ pids_in_ns() {
 }
 
 client_ppp_interface() {
-    "$IP" -n cli -o -4 addr show 2>/dev/null | awk '$2 ~ /^ppp[0-9]+$/ {print $2; exit}'
+    "$IP" -n "${CLIENT_NS:-cli}" -o -4 addr show 2>/dev/null | awk '$2 ~ /^ppp[0-9]+$/ {print $2; exit}'
 }
 
 ppp_bytes() { in_ns cli cat "/sys/class/net/$1/statistics/$2_bytes" 2>/dev/null || echo 0; }
@@ -243,4 +243,7 @@ run_case() {
     grep -q "^CASE $name: " /var/log/case.out ||
         echo "CASE $name: FAIL did not finish within ${limit}s dial=0ms"
     reset_client_side
+    reset_lan_side
 }
+
+. /e2e/routed-lan.sh
