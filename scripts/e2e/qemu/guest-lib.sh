@@ -238,6 +238,9 @@ run_case() {
     local name=$1 limit=$CASE_LIMIT_S
     # Nine entries read by pppd and nine dials.
     [ "$name" = hostile-values ] && limit=300
+    # A dial, up to 20 s until the drop watch looks, a second dial and the quit: its own waits
+    # add up to more than the usual limit on a loaded host.
+    [ "$name" = client-drop-redial ] && limit=150
     timeout "$limit" sh /e2e/run-case.sh "$name" >/var/log/case.out 2>&1
     cat /var/log/case.out
     grep -q "^CASE $name: " /var/log/case.out ||
