@@ -30,6 +30,12 @@ struct ServiceHostRule {
 // Writes ProhibitIPSec = 1, creating the key when missing. StoreError reaches the caller.
 void setprohibitipsec(SettingsStore& store);
 
+// At start. On a host that dials L2TP without IPsec as it is (its L2TP daemon and kernel PPP are
+// there, nothing to restart) the switch is written as the preparation would leave it, so that
+// L2TP is offered without the first-use notice; elsewhere the store is left as it is and the
+// connect falls back to PPTP with its notice. False when the store refused the write.
+bool offer_l2tp_at_start(SettingsStore& store, bool host_dials_l2tp);
+
 // The command line of `pid`; empty text when it cannot be read.
 text getprocesscmdline(Processes& processes, int pid);
 

@@ -64,6 +64,12 @@ void RouteManager::loadroutetable() {
             break;
         }
     }
+    // A default route straight on a device (PPPoE, a mobile modem) has no gateway to pick the
+    // interface from: the routes must name the template's own device or none can be added.
+    if (interface_index == kInterfaceChosenBySystem && route_template.next_hop == 0 &&
+        dotted_to_address(routerlist_[0].gateway) == ipv4_address{0}) {
+        interface_index = route_template.interface_index;
+    }
 
     for (std::size_t i = 0; i < routerlist_.size(); ++i) {
         if (!routerlist_.in_use(i)) {

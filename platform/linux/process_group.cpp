@@ -120,6 +120,17 @@ std::vector<pid_t> descendants_of(pid_t root) {
     return result;
 }
 
+bool has_ended(pid_t pid) {
+    if (pid <= 1 || ::kill(pid, 0) != 0) {
+        return true;
+    }
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 1, 2, " Z") == 0;
+}
+
 void signal_group(pid_t pid, int sig) {
     if (pid <= 1) {
         return;

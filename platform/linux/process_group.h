@@ -29,6 +29,9 @@ ExitState poll_exit(pid_t pid);
 // The processes below `pid` (children, grandchildren ...), read from /proc.
 std::vector<pid_t> descendants_of(pid_t pid);
 
+// True once `pid` is gone or only waits to be reaped; for a process that is not our child.
+bool has_ended(pid_t pid);
+
 // Sends `sig` to the group and to every descendant (which may have left the group).
 void signal_group(pid_t pid, int sig);
 

@@ -8,9 +8,9 @@
 namespace qor::linux_impl {
 
 std::unique_ptr<Dialup> make_dialup(const std::string& kind, const DialupSettings& settings,
-                                    EventLoop& loop) {
+                                    EventLoop& loop, RoutingTable& routing) {
     if (kind.empty() || kind == "pppd") {
-        return std::make_unique<PppdDialup>(loop, settings.pppd);
+        return std::make_unique<PppdDialup>(loop, settings.pppd, routing);
     }
     if (kind == "sim") {
         sim::DialScenario scenario;

@@ -8,6 +8,7 @@
 #include "platform/dialup.h"
 #include "platform/event_loop.h"
 #include "platform/linux/pppd/pppd_settings.h"
+#include "platform/routing_table.h"
 
 namespace qor::linux_impl {
 
@@ -18,8 +19,9 @@ struct DialupSettings {
 };
 
 // `kind` "pppd" (or empty) or "sim". Throws std::invalid_argument for any other kind, and
-// sim::ScenarioError for an unreadable scenario.
+// sim::ScenarioError for an unreadable scenario. pppd keeps each server's route in `routing`,
+// which outlives the service.
 std::unique_ptr<Dialup> make_dialup(const std::string& kind, const DialupSettings& settings,
-                                    EventLoop& loop);
+                                    EventLoop& loop, RoutingTable& routing);
 
 }  // namespace qor::linux_impl

@@ -12,6 +12,7 @@
 #include "dial_session.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv/iconv_codec.h"
+#include "platform/linux/netlink_routing.h"
 #include "platform/linux/realtime_event_loop.h"
 #include "platform/wait_pumping.h"
 #include "programs/common/make_dialup.h"
@@ -161,9 +162,11 @@ int run_connect(int argc, char** argv) {
     loop.quit_on_signals();
     linux_impl::DialupSettings settings;
     settings.sim_scenario_file = o->sim_scenario;
+    // The dial's own route to its server is part of a real dial, not of the routing modes.
+    linux_impl::NetlinkRouting server_routes;
     std::unique_ptr<Dialup> dialup;
     try {
-        dialup = linux_impl::make_dialup(o->service, settings, loop);
+        dialup = linux_impl::make_dialup(o->service, settings, loop, server_routes);
     } catch (const std::exception& e) {
         std::cerr << "qor-headless: " << e.what() << "\n";
         return kUsage;
@@ -202,6 +205,14 @@ int run_connect(int argc, char** argv) {
     }
     Tfrmmain& w = *app.frmmain();
     reporter.set_window(&w);
+    // A handler can set the status line and overwrite it before the loop turns again (a drop
+    // that redials at once): every text the user could have read is printed as it is set.
+    w.statuslabel.on_changed = [&reporter, before = w.statuslabel.on_changed](Control& c) {
+        if (before) {
+            before(c);
+        }
+        reporter.report();
+    };
     wait_pumping(loop, 1000);  // the first show
 
     const int area = w.AreaTxt2.index_of(from_utf8(o->area));

@@ -10,6 +10,7 @@
 #include "connect_command.h"
 #include "dial_options.h"
 #include "dial_session.h"
+#include "platform/linux/netlink_routing.h"
 #include "platform/linux/realtime_event_loop.h"
 #include "programs/common/make_dialup.h"
 
@@ -34,9 +35,11 @@ int run_dial(int argc, char** argv) {
     if (!options->pppd_program.empty()) {
         settings.pppd.pppd_program = options->pppd_program;
     }
+    // A real dial keeps its server's route around the tunnel in the host's table.
+    linux_impl::NetlinkRouting routing;
     std::unique_ptr<Dialup> dialup;
     try {
-        dialup = linux_impl::make_dialup(options->service, settings, loop);
+        dialup = linux_impl::make_dialup(options->service, settings, loop, routing);
     } catch (const std::exception& e) {
         std::cerr << "qor-headless: " << e.what() << "\n";
         return headless::kUsage;

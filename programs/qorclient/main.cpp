@@ -25,10 +25,12 @@
 #include "gui/frmmain_view.h"
 #include "gui/http_page_loader.h"
 #include "gui/qt_toolkit.h"
+#include "hostnet/l2tp_preparation.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/icmp_echo_socket.h"
 #include "platform/linux/iconv/iconv_codec.h"
 #include "platform/linux/netlink_routing.h"
+#include "platform/linux/pppd/l2tp_availability.h"
 #include "platform/linux/proc_processes.h"
 #include "platform/linux/sodium_secrets.h"
 #include "platform/linux/sqlite_store.h"
@@ -88,11 +90,13 @@ int main(int argc, char** argv) {
     }
 
     qt::QtEventLoop loop;
+    // The dial-up layer keeps each server's route around the tunnel in the host's table.
+    linux_impl::NetlinkRouting host_routing;
     linux_impl::DialupSettings dialup_settings;
     dialup_settings.sim_scenario_file = options->scenario_file;
     std::unique_ptr<Dialup> dialup;
     try {
-        dialup = linux_impl::make_dialup(options->dialup, dialup_settings, loop);
+        dialup = linux_impl::make_dialup(options->dialup, dialup_settings, loop, host_routing);
     } catch (const std::exception& e) {
         std::cerr << "qorclient: the dial-up service cannot start: " << e.what() << "\n";
         return 2;
@@ -137,7 +141,6 @@ int main(int argc, char** argv) {
     const auto hotkeys = session_hotkeys();
     linux_impl::ProcProcesses host_processes;
     linux_impl::SystemctlServices host_services;
-    linux_impl::NetlinkRouting host_routing;
     linux_impl::SystemDnsServers host_dns_servers;
     sim::SimHost stand_ins(loop);
     // Routes, DNS servers, processes and services likewise stay in memory with the simulated
@@ -157,6 +160,12 @@ int main(int argc, char** argv) {
                    in_dir(options->config_dir, "webview/cache")};
     }
     linux_impl::WebViewBrowserData browser_data(folders);
+    if (!simulated) {
+        // L2TP is offered on its own where the host has what an L2TP dial needs.
+        linux_impl::L2tpHostPaths l2tp_paths;
+        l2tp_paths.xl2tpd_program = dialup_settings.pppd.xl2tpd_program;
+        offer_l2tp_at_start(store, linux_impl::host_dials_l2tp(l2tp_paths));
+    }
     // Echoes are real even with the simulated dial-up: the demo's lines answer on loopback.
     linux_impl::IcmpEchoSocket icmp(loop);
     linux_impl::UnixUserIdentity identity;

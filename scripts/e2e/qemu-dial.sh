@@ -13,8 +13,9 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 HERE="$ROOT/scripts/e2e/qemu"
 CACHE="$ROOT/build/e2e-cache"
 # Whole-guest bound: boot, every case, power-off. The guest's own limit is a little shorter so
-# that it can still report which case hung before QEMU is ended from outside.
-QEMU_LIMIT_S=${QOR_E2E_QEMU_LIMIT_S:-600}
+# that it can still report which case hung before QEMU is ended from outside. Every case run on a
+# loaded two-core host takes over ten minutes of emulation.
+QEMU_LIMIT_S=${QOR_E2E_QEMU_LIMIT_S:-1200}
 GUEST_LIMIT_S=$((QEMU_LIMIT_S - 30))
 # A healthy boot reaches /init in well under a minute even on a loaded host.
 BOOT_LIMIT_S=${QOR_E2E_BOOT_LIMIT_S:-120}

@@ -34,6 +34,41 @@ TEST(ServiceHost, MatchesByLowerCaseNameAndCaseSensitiveCommandLine) {
     }
 }
 
+TEST(L2tpAtStart, AHostThatDialsL2tpGetsTheSwitchAndOthersKeepTheStore) {
+    struct Case {
+        const char* name;
+        bool host_dials_l2tp;
+        std::optional<StoreValue> before;  // nothing: no key at all
+        std::optional<StoreValue> after;   // nothing: still no key
+    } cases[] = {
+        {"first start", true, std::nullopt, StoreValue{std::uint32_t{1}}},
+        {"switch off", true, StoreValue{std::uint32_t{0}}, StoreValue{std::uint32_t{1}}},
+        {"switch as text", true, StoreValue{text(u"1")}, StoreValue{std::uint32_t{1}}},
+        {"already on", true, StoreValue{std::uint32_t{1}}, StoreValue{std::uint32_t{1}}},
+        {"no L2TP here", false, std::nullopt, std::nullopt},
+        {"no L2TP here, switch off", false, StoreValue{std::uint32_t{0}},
+         StoreValue{std::uint32_t{0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::MemoryStore store;
+        if (c.before) {
+            store.create_key(RootKey::LocalMachine, kRasManParametersKey);
+            store.write(RootKey::LocalMachine, kRasManParametersKey, u"ProhibitIpSec", *c.before);
+        }
+        EXPECT_TRUE(offer_l2tp_at_start(store, c.host_dials_l2tp));
+        EXPECT_EQ(c.after.has_value(),
+                  store.key_exists(RootKey::LocalMachine, kRasManParametersKey));
+        EXPECT_EQ(c.after,
+                  store.read(RootKey::LocalMachine, kRasManParametersKey, u"ProhibitIpSec"));
+    }
+    // A machine-wide store the user may not write: the start goes on, L2TP is not offered.
+    sim::MemoryStore read_only;
+    read_only.set_read_only(RootKey::LocalMachine, true);
+    EXPECT_FALSE(offer_l2tp_at_start(read_only, true));
+    EXPECT_FALSE(read_only.key_exists(RootKey::LocalMachine, kRasManParametersKey));
+}
+
 struct PreparationTest : ::testing::Test {
     sim::VirtualEventLoop loop;
     sim::MemoryStore store;

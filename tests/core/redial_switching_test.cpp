@@ -179,9 +179,21 @@ TEST_F(ConnectionTest, SingleLineTreeRedialsThatLine) {
     select(u"hk3");
     window->btn_conn.click();
     loop.advance(2000);
+    ASSERT_TRUE(app->connection.vpn_connected);
+    const RasHandle first_dial = app->connection.ras_handle;
+    const text first_entry = app->connection.entry_name;
     conn->onechangelineClick();
+    // The change hung up the first dial and dialled the same line again under a new entry.
+    EXPECT_NE(app->connection.ras_handle, first_dial);
+    EXPECT_NE(app->connection.entry_name, first_entry);
+    EXPECT_EQ(routes_removed, 1);
     EXPECT_EQ(app->connection.server_ip, u"10.0.0.3");
     EXPECT_EQ(window->IPAddrTxt.value(), u"hk3");
+    loop.advance(2000);
+    EXPECT_TRUE(app->connection.vpn_connected);
+    const auto active = dialup.GetConnection();
+    ASSERT_EQ(active.size(), 1u);
+    EXPECT_EQ(active[0].handle, app->connection.ras_handle);
 }
 
 }  // namespace

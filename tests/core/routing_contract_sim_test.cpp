@@ -17,6 +17,10 @@ struct MemoryWorld {
     RoutingTable& table() { return table_; }
     std::uint32_t uplink_index() const { return 2; }
     void forget_gateway_neighbour() { table_.neighbours.clear(); }
+    void make_default_route_device_only() {
+        table_.rows[0].next_hop = 0;
+        table_.neighbours.clear();
+    }
 
     sim::MemoryRoutingTable table_;
 };

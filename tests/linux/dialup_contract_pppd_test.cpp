@@ -9,6 +9,7 @@
 #include "platform/linux/pppd/pppd_entry_files.h"
 #include "platform/linux/process_group.h"
 #include "shared/dialup_contract.h"
+#include "sim/memory_routing_table.h"
 #include "sim/virtual_event_loop.h"
 #include "temp_folder.h"
 
@@ -35,7 +36,7 @@ public:
         settings_.poll_interval_ms = 10;
         ::setenv("QOR_FAKE_SYS", sys_path().c_str(), 1);
         ::unsetenv("QOR_FAKE_PPPD_RECORD");
-        dialup_ = std::make_unique<linux_impl::PppdDialup>(loop_, settings_);
+        dialup_ = std::make_unique<linux_impl::PppdDialup>(loop_, settings_, routes_);
     }
     ~PppdWorld() {
         dialup_.reset();
@@ -124,6 +125,7 @@ private:
     testing::TempFolder folder_;
     sim::VirtualEventLoop loop_;
     linux_impl::PppdSettings settings_;
+    sim::MemoryRoutingTable routes_;
     std::unique_ptr<linux_impl::PppdDialup> dialup_;
     std::uint64_t sent_ = 0;
     std::uint64_t received_ = 0;

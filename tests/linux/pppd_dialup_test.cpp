@@ -1,19 +1,24 @@
 #include "platform/linux/pppd/pppd_dialup.h"
 
 #include <dirent.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "connection/ras_components.h"
+#include "platform/linux/pppd/l2tp_transport.h"
 #include "platform/linux/process_group.h"
 #include "programs/common/make_dialup.h"
+#include "sim/memory_routing_table.h"
 #include "sim/sim_dialup.h"
 #include "sim/virtual_event_loop.h"
 
@@ -45,6 +50,7 @@ struct PppdDialupTest : ::testing::Test {
     std::string root;
     sim::VirtualEventLoop loop;
     PppdSettings settings;
+    sim::MemoryRoutingTable routes;
     std::unique_ptr<PppdDialup> dialup;
     std::unique_ptr<RasDialer> dialer;
     RasHandle handle = 0;
@@ -75,7 +81,7 @@ struct PppdDialupTest : ::testing::Test {
     }
     void start_layer() {
         dialer.reset();
-        dialup = std::make_unique<PppdDialup>(loop, settings);
+        dialup = std::make_unique<PppdDialup>(loop, settings, routes);
         dialer = std::make_unique<RasDialer>(*dialup);
     }
     std::string peers(const std::string& name) const { return settings.phonebook_dir + "/" + name; }
@@ -390,7 +396,7 @@ TEST_F(PppdDialupTest, LeftoversOfAKilledClientAreRemovedAtStart) {
     // Forget the connection without ending it, as a killed process would.
     PppdSettings other = settings;
     sim::VirtualEventLoop other_loop;
-    { PppdDialup next(other_loop, other); }
+    { PppdDialup next(other_loop, other, routes); }
     EXPECT_TRUE(wait_until([&] { return process_gone(pppd); }, 3000));
     for (pid_t child : children) {
         EXPECT_TRUE(wait_until([&] { return process_gone(child); }, 3000));
@@ -408,13 +414,105 @@ TEST_F(PppdDialupTest, L2tpDialsThroughTheLacControlPipe) {
     EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
 }
 
+// The host as a desktop has it: the uplink (index 2) with its network and the default route
+// through its gateway.
+void desktop_routes(sim::MemoryRoutingTable& routes) {
+    const auto a = [](std::uint8_t x, std::uint8_t y, std::uint8_t z, std::uint8_t w) {
+        return address_from_bytes({x, y, z, w});
+    };
+    routes.rows = {{0, 0, a(192, 168, 1, 1), 2, 1, 16, 100, 254},
+                   {a(192, 168, 1, 0), a(255, 255, 255, 0), 0, 2, 1, 2, 100, 254}};
+}
+
+TEST_F(PppdDialupTest, TheServerKeepsAHostRouteAroundTheTunnelWhileTheDialLasts) {
+    desktop_routes(routes);
+    const auto before = routes.rows;
+    const ForwardRow expected{address_from_bytes({10, 0, 0, 1}),
+                              0xFFFFFFFFu,
+                              address_from_bytes({192, 168, 1, 1}),
+                              2,
+                              1,
+                              4 /* set by hand */,
+                              100,
+                              254};
+    for (const bool l2tp : {false, true}) {
+        SCOPED_TRACE(l2tp ? "L2TP" : "PPTP");
+        ASSERT_EQ(0, dial("up ppp0 10.9.0.2 10.9.0.1", u"e", l2tp));
+        // Before pppd may replace the default route, not only once the link is up.
+        EXPECT_EQ(before.size() + 1, routes.rows.size());
+        ASSERT_TRUE(wait_until([&] { return decided(); }));
+        EXPECT_NE(std::find(routes.rows.begin(), routes.rows.end(), expected), routes.rows.end());
+        EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
+        EXPECT_EQ(before, routes.rows) << "the hang-up took the route away";
+
+        // A dial that ends by itself (a drop) takes it away too.
+        ASSERT_EQ(0, dial("up ppp0 10.9.0.2 10.9.0.1", u"e", l2tp));
+        ASSERT_TRUE(wait_until([&] { return decided(); }));
+        ASSERT_EQ(before.size() + 1, routes.rows.size());
+        ::kill(dialup->process_of(handle), SIGTERM);
+        EXPECT_TRUE(wait_until([&] { return routes.rows == before; }));
+        dialer->DisconnectEx(handle, 0, 3000, false);
+    }
+}
+
+TEST_F(PppdDialupTest, AServerOnTheLocalNetworkOrBehindItsOwnRouteGetsNoHostRoute) {
+    desktop_routes(routes);
+    routes.rows.push_back({address_from_bytes({10, 0, 0, 0}), address_from_bytes({255, 0, 0, 0}),
+                           address_from_bytes({192, 168, 1, 254}), 2, 1, 4, 0, 254});
+    const auto before = routes.rows;
+    ASSERT_EQ(0, dial("up ppp0 10.9.0.2 10.9.0.1"));
+    ASSERT_TRUE(wait_until([&] { return decided(); }));
+    EXPECT_EQ(before, routes.rows);
+    EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
+    EXPECT_EQ(before, routes.rows);
+}
+
+TEST_F(PppdDialupTest, L2tpHangUpEndsPppdBeforeXl2tpd) {
+    ASSERT_EQ(0, dial("up ppp9 10.9.0.6 10.9.0.5", u"l2", true));
+    ASSERT_TRUE(wait_until([&] { return decided(); }));
+    ASSERT_EQ(RASCS_Connected, dialer->ConnectState());
+    const pid_t xl2tpd = dialup->process_of(handle);
+    EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
+    EXPECT_EQ("after pppd\n", read_file(root + "/record/xl2tpd-end.txt"));
+    EXPECT_TRUE(process_gone(xl2tpd));
+}
+
+TEST_F(PppdDialupTest, L2tpDialBindsAPortOfItsOwnBesideTheSystemXl2tpd) {
+    // What the system's xl2tpd (and a dial of another client) would hold.
+    auto hold = [](int port) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+        return fd;
+    };
+    const int system_xl2tpd = hold(1701);
+    const int taken = hold(kL2tpFirstLocalPort);
+    ASSERT_EQ(0, dial("up ppp9 10.9.0.6 10.9.0.5", u"l2", true));
+    ASSERT_TRUE(wait_until([&] { return decided(); }));
+    const std::string config = read_file(peers("l2.l2tp.conf"));
+    EXPECT_EQ(0u, config.find("[global]\nport = ")) << config;
+    const int port = std::atoi(config.c_str() + std::strlen("[global]\nport = "));
+    EXPECT_GT(port, kL2tpFirstLocalPort);
+    EXPECT_LT(port, kL2tpFirstLocalPort + kL2tpLocalPorts);
+    EXPECT_NE(std::string::npos, config.find("\nlns = 10.0.0.1\n"));
+    EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
+    ::close(system_xl2tpd);
+    ::close(taken);
+}
+
 TEST(MakeDialupTest, ChoosesTheServiceByKind) {
     sim::VirtualEventLoop loop;
+    sim::MemoryRoutingTable routes;
     DialupSettings settings;
-    EXPECT_NE(nullptr, dynamic_cast<sim::SimDialup*>(make_dialup("sim", settings, loop).get()));
-    EXPECT_THROW(make_dialup("modem", settings, loop), std::invalid_argument);
+    EXPECT_NE(nullptr,
+              dynamic_cast<sim::SimDialup*>(make_dialup("sim", settings, loop, routes).get()));
+    EXPECT_THROW(make_dialup("modem", settings, loop, routes), std::invalid_argument);
     settings.sim_scenario_file = "/nonexistent/scenario";
-    EXPECT_THROW(make_dialup("sim", settings, loop), sim::ScenarioError);
+    EXPECT_THROW(make_dialup("sim", settings, loop, routes), sim::ScenarioError);
 }
 
 }  // namespace

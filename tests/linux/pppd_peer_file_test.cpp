@@ -88,7 +88,7 @@ TEST(PppdPeerFileTest, PtyStringIsOneWordWithTheCheckedServer) {
     const auto words = testing_support::split_pppd_words(*options);
     ASSERT_GE(words.size(), 2u);
     EXPECT_EQ("pty", words[0]);
-    EXPECT_EQ("/usr/sbin/pptp 10.0.0.1 --nolaunchpppd", words[1]);
+    EXPECT_EQ("/usr/sbin/pptp 10.0.0.1 --nolaunchpppd --nohostroute", words[1]);
 }
 
 TEST(PppdPeerFileTest, OptionsFollowTheEntryFlags) {

@@ -42,6 +42,11 @@ public:
     RoutingTable& table() { return *table_; }
     std::uint32_t uplink_index() const { return uplink_; }
     void forget_gateway_neighbour() { ns_.ip({"neigh", "del", "192.0.2.1", "dev", "v0"}); }
+    // As a PPPoE link or a mobile modem has it: `default dev v0`, no gateway.
+    void make_default_route_device_only() {
+        ns_.ip({"route", "replace", "default", "dev", "v0", "proto", "static", "metric", "100"});
+        forget_gateway_neighbour();
+    }
 
 private:
     testing::ScopedNetworkNamespace ns_;

@@ -17,6 +17,7 @@
 #include "platform/http.h"
 #include "platform/linux/pppd/pppd_dialup.h"
 #include "programs/common/simulated_platform.h"
+#include "sim/memory_routing_table.h"
 #include "sim/sim_host.h"
 #include "sim/virtual_event_loop.h"
 #include "wire/transforms.h"
@@ -67,7 +68,7 @@ struct SamePeerFileTest : ::testing::Test {
         settings.require_root = false;
         fs::create_directories(root / "sys");
         ::setenv("QOR_FAKE_PPPD_SCENARIO", "exit 1 after 2000", 1);
-        pppd = std::make_unique<linux_impl::PppdDialup>(loop, settings);
+        pppd = std::make_unique<linux_impl::PppdDialup>(loop, settings, routes);
     }
     void TearDown() override {
         pppd.reset();
@@ -78,6 +79,7 @@ struct SamePeerFileTest : ::testing::Test {
     fs::path root;
     sim::VirtualEventLoop loop;
     linux_impl::PppdSettings settings;
+    sim::MemoryRoutingTable routes;
     std::unique_ptr<linux_impl::PppdDialup> pppd;
     NoBackEnd no_back_end;
 };

@@ -4,7 +4,8 @@
 //   World() builds an uplink adapter 192.0.2.2/24 whose default route goes through 192.0.2.1
 //   (protocol static, metric 100) with a neighbour entry for 192.0.2.1;
 //   skip_reason() is non-empty when the world cannot be built here;
-//   table(), uplink_index(), forget_gateway_neighbour().
+//   table(), uplink_index(), forget_gateway_neighbour(), make_default_route_device_only()
+//   (the default route goes straight on the uplink, without a gateway).
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,22 @@ TYPED_TEST_P(RoutingContract, WithoutNeighbourEntryTheRouteStillGoesThroughTheGa
     EXPECT_EQ(added[0].interface_index, this->world_->uplink_index());
 }
 
+TYPED_TEST_P(RoutingContract, DeviceOnlyDefaultRouteKeepsTheUplinkForTheBypassRoute) {
+    this->world_->make_default_route_device_only();
+    this->before_ = this->rows();
+    auto routes = this->manager();
+    routes.makeglobalroute(u"aa");
+    EXPECT_EQ(this->routerlist_[0].gateway, u"0.0.0.0");
+    routes.loadroutetable();
+    auto added = this->added_rows();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].destination, addr("203.0.113.7"));
+    EXPECT_EQ(added[0].next_hop, 0u);
+    EXPECT_EQ(added[0].interface_index, this->world_->uplink_index());
+    routes.delroutetable();
+    EXPECT_TRUE(this->added_rows().empty());
+}
+
 TYPED_TEST_P(RoutingContract, RemovalTakesEveryRouteToAListedDestination) {
     this->sets_ = RouteSets::parse(u"[abroad]\nnet=198.51.100.0|255.255.255.0\n");
     auto routes = this->manager();
@@ -156,6 +173,7 @@ TYPED_TEST_P(RoutingContract, EmptyFirstKeyAddsNothing) {
 
 REGISTER_TYPED_TEST_SUITE_P(RoutingContract, GlobalModeAddsOneHostRouteCopyingTheDefaultRoute,
                             WithoutNeighbourEntryTheRouteStillGoesThroughTheGateway,
+                            DeviceOnlyDefaultRouteKeepsTheUplinkForTheBypassRoute,
                             RemovalTakesEveryRouteToAListedDestination,
                             RouteSetWithMoreKeysThanSlotsFillsEverySlot, EmptyFirstKeyAddsNothing);
 

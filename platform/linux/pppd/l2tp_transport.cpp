@@ -1,7 +1,11 @@
 #include "platform/linux/pppd/l2tp_transport.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/linux/pppd/pppd_entry_files.h"
 #include "platform/linux/pppd/pppd_exit_status.h"
@@ -38,6 +42,35 @@ std::optional<std::string> xl2tpd_lac_config(std::string_view lac, text_view ser
     return c;
 }
 
+std::optional<std::string> xl2tpd_dial_config(std::string_view lac, text_view server,
+                                              std::string_view peer_file, int local_port) {
+    const auto lac_section = xl2tpd_lac_config(lac, server, peer_file);
+    if (!lac_section || local_port <= 0 || local_port > 65535) {
+        return std::nullopt;
+    }
+    return "[global]\nport = " + std::to_string(local_port) + "\n\n" + *lac_section;
+}
+
+int free_udp_port(int first, int count) {
+    for (int port = first; port < first + count && port <= 65535; ++port) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return 0;
+        }
+        // Without SO_REUSEADDR a bind fails wherever another socket holds the port, also one
+        // that set it (as xl2tpd does).
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
+        ::close(fd);
+        if (free) {
+            return port;
+        }
+    }
+    return 0;
+}
+
 TransportEntry L2tpTransport::entry(text_view server) const {
     const std::string& name = context_.entry;
     const auto config = xl2tpd_lac_config(name, server, path_of(peer_file_name(name)));
@@ -58,11 +91,27 @@ std::vector<std::string> L2tpTransport::dial_files() const {
     return {control_name(context_.entry), xl2tpd_pid_name(context_.entry)};
 }
 
-int L2tpTransport::prepare() {
+int L2tpTransport::prepare(const DialTarget& target) {
     call_sent_ = false;
     call_deadline_ = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(context_.settings.control_pipe_timeout_ms);
-    return context_.folder.make_fifo(control_name(context_.entry));
+    const std::string& name = context_.entry;
+    // The address the layer routes around the tunnel, so that xl2tpd cannot look up another.
+    const text lns = target.address.empty() ? target.server : from_utf8(target.address);
+    const auto config = xl2tpd_dial_config(name, lns, path_of(peer_file_name(name)),
+                                           free_udp_port(kL2tpFirstLocalPort, kL2tpLocalPorts));
+    if (!config) {
+        return EADDRNOTAVAIL;
+    }
+    if (int e = context_.folder.write_file(lac_config_name(name), *config); e != 0) {
+        return e;
+    }
+    return context_.folder.make_fifo(control_name(name));
+}
+
+std::vector<pid_t> L2tpTransport::first_to_end(pid_t xl2tpd) const {
+    // Everything below xl2tpd is its pppd (and what that pppd runs).
+    return descendants_of(xl2tpd);
 }
 
 std::vector<std::string> L2tpTransport::command() const {

@@ -18,9 +18,10 @@ public:
     TransportEntry entry(text_view server) const override;
     std::vector<std::string> entry_files() const override;
     std::vector<std::string> dial_files() const override;
-    int prepare() override;
+    int prepare(const DialTarget& target) override;
     std::vector<std::string> command() const override;
     DialCheck check(pid_t leader) override;
+    std::vector<pid_t> first_to_end(pid_t xl2tpd) const override;
     int code_for_exit(const ExitState& exit) const override;
 
 private:
@@ -37,5 +38,19 @@ private:
 // when the server is not a plain address or host name.
 std::optional<std::string> xl2tpd_lac_config(std::string_view lac, text_view server,
                                              std::string_view peer_file);
+
+// The whole configuration of one dial: the LAC, and the local UDP port this xl2tpd binds. The
+// system's own xl2tpd holds port 1701 on every address; two daemons on one port both bind it and
+// the later one takes every datagram, so each dial uses a port of its own.
+std::optional<std::string> xl2tpd_dial_config(std::string_view lac, text_view server,
+                                              std::string_view peer_file, int local_port);
+
+// The first UDP port from `first` on (at most `count` of them) that nothing on this host holds
+// now; 0 when none is free. The same host state gives the same port, so a dial is repeatable.
+int free_udp_port(int first, int count);
+
+// Where a dial's xl2tpd looks for its local port: just above the standard one.
+inline constexpr int kL2tpFirstLocalPort = 1702;
+inline constexpr int kL2tpLocalPorts = 98;
 
 }  // namespace qor::linux_impl

@@ -1,5 +1,6 @@
 #include "platform/linux/pppd/pppd_dialup.h"
 
+#include <linux/rtnetlink.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "platform/linux/pppd/pppd_option_quoting.h"
 #include "platform/linux/pppd/pppd_peer_file.h"
 #include "platform/linux/pppd/pppd_up_script.h"
+#include "platform/linux/pppd/server_host_route.h"
 #include "platform/linux/process_group.h"
 #include "platform/ras_error_text.h"
 
@@ -23,6 +25,23 @@ const std::string kCredentialsUnusable =
 
 std::uint64_t minus(std::uint64_t a, std::uint64_t b) {
     return a > b ? a - b : 0;
+}
+
+// What carries a pppd (xl2tpd, pptp) gets this long to end by itself once its pppd has gone.
+constexpr int kCarrierEndMs = 1000;
+
+// Waits, polling, until `done` holds or `deadline` passes; true when it held.
+template <class Done>
+bool wait_until(std::chrono::steady_clock::time_point deadline, Done done) {
+    for (;;) {
+        if (done()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        ::usleep(10000);
+    }
 }
 }  // namespace
 
@@ -39,12 +58,16 @@ struct PppdDialup::Connection {
     bool hanging_up = false;
     DialNotify notify;
     UpNotice up;
+    std::optional<ForwardRow> host_route;  // added by this dial, taken away when it ends
     Clock::time_point connected_at;
     InterfaceCounters baseline;
 };
 
-PppdDialup::PppdDialup(EventLoop& loop, PppdSettings settings)
-    : loop_(loop), settings_(std::move(settings)), folder_(settings_.phonebook_dir) {
+PppdDialup::PppdDialup(EventLoop& loop, PppdSettings settings, RoutingTable& routing)
+    : loop_(loop),
+      settings_(std::move(settings)),
+      routing_(routing),
+      folder_(settings_.phonebook_dir) {
     if (folder_.ok()) {
         remove_leftovers();
         folder_.write_file(kUpScriptName, pppd_up_script(folder_.path()), 0700);
@@ -272,12 +295,29 @@ int PppdDialup::ConnectEx(const DialParams& params, RasHandle& handle, DialNotif
     if (int e = folder_.write_file(log_file_name(name), ""); e != 0) {
         return folder_error(e);
     }
-    if (int e = transport->prepare(); e != 0) {
+    DialTarget target{props.LocalPhoneNumber, {}};
+    const auto server_address = server_ipv4_address(props.LocalPhoneNumber);
+    if (server_address) {
+        target.address = dotted_ipv4(*server_address);
+    }
+    if (int e = transport->prepare(target); e != 0) {
+        if (e == EADDRNOTAVAIL) {
+            return fail(ras_error::DeviceNotReady, "No UDP port is free for the L2TP tunnel.");
+        }
         return folder_error(e);
+    }
+    std::optional<ForwardRow> host_route;
+    if (server_address) {
+        std::lock_guard lock(mutex_);
+        host_route = add_server_route(*server_address);
     }
     const std::vector<std::string> argv = transport->command();
     const StartResult started = start_in_own_group(argv);
     if (started.pid < 0) {
+        if (host_route) {
+            std::lock_guard lock(mutex_);
+            routing_.delete_route(*host_route);
+        }
         return fail(ras_error::DeviceNotReady,
                     "Cannot start " + argv[0] + ": " + std::strerror(started.error) + ".");
     }
@@ -287,6 +327,7 @@ int PppdDialup::ConnectEx(const DialParams& params, RasHandle& handle, DialNotif
     c->name = name;
     c->transport = std::move(transport);
     c->pid = started.pid;
+    c->host_route = host_route;
     c->notify = std::move(notify);
     std::vector<std::function<void()>> deliveries;
     {
@@ -335,6 +376,8 @@ void PppdDialup::finish(Connection& c, int error, std::vector<std::function<void
     c.phase = !was_connected && error != 0 ? Connection::Phase::Failed : Connection::Phase::Ended;
     c.error = error;
     remove_dial_files(c.name, *c.transport);
+    // Its pppd has ended and put the default route back: the server needs no way around it.
+    remove_server_route(c);
     if (c.hanging_up) {
         return;
     }
@@ -409,7 +452,7 @@ ConnectStatus PppdDialup::CurrentStatusEx(RasHandle handle) {
 }
 
 int PppdDialup::DisconnectEx(RasHandle handle, int wait_ms, bool events) {
-    pid_t pid = -1;
+    Connection* hung_up = nullptr;
     bool exited = false;
     DialNotify notify;
     {
@@ -418,41 +461,21 @@ int PppdDialup::DisconnectEx(RasHandle handle, int wait_ms, bool events) {
         if (it == connections_.end()) {
             return ras_error::InvalidHandle;
         }
-        Connection& c = *it->second;
-        c.hanging_up = true;
-        pid = c.pid;
-        exited = c.exited;
-        notify = c.notify;
+        hung_up = it->second.get();
+        hung_up->hanging_up = true;
+        exited = hung_up->exited;
+        notify = hung_up->notify;
     }
+    // The watcher leaves a connection that is hanging up alone, and only this thread erases one.
     if (!exited) {
-        signal_group(pid, SIGTERM);
-        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
-        for (;;) {
-            {
-                std::lock_guard lock(mutex_);
-                if (poll_exit(pid).exited) {
-                    break;
-                }
-            }
-            if (Clock::now() >= deadline) {
-                // It would not go in time: end it and everything it started for good.
-                signal_group(pid, SIGKILL);
-                std::lock_guard lock(mutex_);
-                for (int i = 0; i < 100 && !poll_exit(pid).exited; ++i) {
-                    ::usleep(10000);
-                }
-                break;
-            }
-            ::usleep(10000);
-        }
-        // pptp or an xl2tpd child that outlived its parent still belongs to the group.
-        signal_group(pid, SIGKILL);
+        end_processes(*hung_up, wait_ms);
     }
     std::string name;
     std::unique_ptr<PppdTransport> transport;
     {
         std::lock_guard lock(mutex_);
         const auto it = connections_.find(handle);
+        remove_server_route(*it->second);
         name = it->second->name;
         transport = std::move(it->second->transport);
         connections_.erase(it);
@@ -462,6 +485,56 @@ int PppdDialup::DisconnectEx(RasHandle handle, int wait_ms, bool events) {
         loop_.post([notify] { notify({RASCS_Disconnected, 0}); });
     }
     return 0;
+}
+
+void PppdDialup::end_processes(Connection& c, int wait_ms) {
+    const pid_t leader = c.pid;
+    auto leader_gone = [&] {
+        std::lock_guard lock(mutex_);
+        return poll_exit(leader).exited;
+    };
+    auto gone = [&](pid_t pid) { return pid == leader ? leader_gone() : has_ended(pid); };
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
+    // pppd first: on SIGTERM it takes its default route back and closes the link while what
+    // carries its frames still runs; killing everything at once could leave the host without
+    // the default route it had before.
+    const std::vector<pid_t> first = c.transport->first_to_end(leader);
+    for (pid_t pid : first) {
+        ::kill(pid, SIGTERM);
+    }
+    wait_until(deadline, [&] { return std::all_of(first.begin(), first.end(), gone); });
+    // Then the carrier (xl2tpd, pptp), which closes its tunnel when asked.
+    signal_group(leader, SIGTERM);
+    wait_until(Clock::now() + std::chrono::milliseconds(kCarrierEndMs),
+               [&] { return leader_gone() && descendants_of(leader).empty(); });
+    // Whatever would not go in time, or outlived its parent in the group, goes for good.
+    signal_group(leader, SIGKILL);
+    wait_until(Clock::now() + std::chrono::seconds(1), leader_gone);
+}
+
+std::optional<ForwardRow> PppdDialup::add_server_route(ipv4_address server) {
+    const auto table = routing_.forward_table();
+    if (!table) {
+        return std::nullopt;
+    }
+    auto route = server_host_route(*table, server);
+    if (!route) {
+        return std::nullopt;
+    }
+    // Marked as set by hand, so that a network manager takes it for the administrator's.
+    route->protocol = RTPROT_STATIC;
+    // A route that is there already (left by someone else) stays theirs to remove.
+    if (!routing_.add_route(*route)) {
+        return std::nullopt;
+    }
+    return route;
+}
+
+void PppdDialup::remove_server_route(Connection& c) {
+    if (c.host_route) {
+        routing_.delete_route(*c.host_route);
+        c.host_route.reset();
+    }
 }
 
 int PppdDialup::ValidateName(text_view name) {

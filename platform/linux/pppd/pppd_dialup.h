@@ -20,14 +20,16 @@
 #include "platform/linux/pppd/pppd_settings.h"
 #include "platform/linux/pppd/pppd_transport.h"
 #include "platform/linux/private_folder.h"
+#include "platform/routing_table.h"
 
 namespace qor::linux_impl {
 
 class PppdDialup : public Dialup {
 public:
     // Removes what a previous run that was killed left in the phonebook folder (entries,
-    // secrets, and the pppd or xl2tpd it had started).
-    PppdDialup(EventLoop& loop, PppdSettings settings);
+    // secrets, and the pppd or xl2tpd it had started). The route that keeps each dial's server
+    // off the tunnel goes into `routing`, which outlives the layer.
+    PppdDialup(EventLoop& loop, PppdSettings settings, RoutingTable& routing);
     ~PppdDialup() override;
 
     int PutAllEntryProps(text_view name, const RasEntry& entry) override;
@@ -69,11 +71,20 @@ private:
     void queue(const Connection& c, DialNotification note,
                std::vector<std::function<void()>>& deliveries);
     std::optional<InterfaceCounters> counters_of(const Connection& c) const;
+    // The host route to `server` through the present default gateway, when the tunnel's default
+    // route would otherwise swallow the tunnel's own packets; the row added, or nothing. Adding
+    // and removing it are the two places where the layer changes the host's routes.
+    // The caller holds mutex_.
+    std::optional<ForwardRow> add_server_route(ipv4_address server);
+    void remove_server_route(Connection& c);
+    // Ends a dial's processes in order (its pppd, then what carries it), each wait bounded.
+    void end_processes(Connection& c, int wait_ms);
     // The connection behind `handle` while it is up; null otherwise. The caller holds mutex_.
     const Connection* connected(RasHandle handle) const;
 
     EventLoop& loop_;
     PppdSettings settings_;
+    RoutingTable& routing_;
     PrivateFolder folder_;
     std::mutex mutex_;
     std::condition_variable wake_;

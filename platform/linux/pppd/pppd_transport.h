@@ -40,6 +40,13 @@ struct TransportEntry {
     std::vector<EntryFile> files;
 };
 
+// Where a dial goes: the entry's server, and its IPv4 address as the layer looked it up (empty
+// when it has none), so that the tunnel and the route kept for it agree.
+struct DialTarget {
+    text server;
+    std::string address;
+};
+
 // An undecided dial whose command still runs, as its transport sees it.
 struct DialCheck {
     int error = 0;       // 0 while the dial may still come up
@@ -63,11 +70,14 @@ public:
     // The names of a dial's own files besides the common ones; they go when it ends.
     virtual std::vector<std::string> dial_files() const { return {}; }
     // Readies what the command needs, just before it starts. 0 or an errno value.
-    virtual int prepare() { return 0; }
+    virtual int prepare(const DialTarget& /*target*/) { return 0; }
     // The program and its arguments, started in a process group of their own.
     virtual std::vector<std::string> command() const = 0;
     // Called on every watcher tick while the dial is undecided and its command runs.
     virtual DialCheck check(pid_t leader) = 0;
+    // The processes a hang-up ends first and waits for: the pppd of the dial, so that it puts
+    // the routes back and says goodbye to the server while what carries it still runs.
+    virtual std::vector<pid_t> first_to_end(pid_t leader) const { return {leader}; }
     // The error code of a dial whose command ended before the link came up.
     virtual int code_for_exit(const ExitState& exit) const = 0;
 

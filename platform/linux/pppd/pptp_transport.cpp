@@ -11,9 +11,10 @@ std::optional<std::string> pptp_peer_options(std::string_view pptp_program, text
     if (!is_safe_host(server)) {
         return std::nullopt;
     }
-    // pppd hands this string to a shell: only the checked address and fixed words go in.
-    std::string o =
-        "pty \"" + std::string(pptp_program) + " " + to_utf8(server) + " --nolaunchpppd\"\n";
+    // pppd hands this string to a shell: only the checked address and fixed words go in. The
+    // layer keeps the server's route itself; pptp's own would replace it and outlive the call.
+    std::string o = "pty \"" + std::string(pptp_program) + " " + to_utf8(server) +
+                    " --nolaunchpppd --nohostroute\"\n";
     o += "nodetach\n";
     return o;
 }

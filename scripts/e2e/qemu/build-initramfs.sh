@@ -112,6 +112,8 @@ add_guest_files() {
     install -m 0755 "$HERE/init" "$ROOTFS/init"
     install -D -m 0644 "$HERE/guest-lib.sh" "$ROOTFS/e2e/guest-lib.sh"
     install -D -m 0644 "$HERE/cases.sh" "$ROOTFS/e2e/cases.sh"
+    install -D -m 0644 "$HERE/routed-lan.sh" "$ROOTFS/e2e/routed-lan.sh"
+    install -D -m 0644 "$HERE/cases-routed.sh" "$ROOTFS/e2e/cases-routed.sh"
     install -D -m 0644 "$HERE/client-pppd.sh" "$ROOTFS/e2e/client-pppd.sh"
     install -D -m 0644 "$HERE/client-driver.sh" "$ROOTFS/e2e/client-driver.sh"
     install -D -m 0755 "$HERE/run-case.sh" "$ROOTFS/e2e/run-case.sh"

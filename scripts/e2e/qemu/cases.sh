@@ -315,7 +315,7 @@ case_client_no_answer() {
 # The drop watch of the client's monitoring, with redial on: the server's side of the call dies,
 # the window notices and dials the line again.
 case_client_drop_redial() {
-    local pid left
+    local pid left drop_shown
     [ -x /usr/bin/qor-backend ] || {
         DETAILS="skipped: this build has no back end"
         return 0
@@ -336,9 +336,17 @@ case_client_drop_redial() {
         fail "the drop went unnoticed" || return 1
     wait_until 40000 grep -q '^RECONNECTED' /var/log/driver.log ||
         fail "no redial after the drop" || return 1
+    # The drop watch's own text, between the first connection and the redialled one: the quit
+    # later shows the disconnect's text, which must not count.
+    drop_shown=$(sed -n '/^CONNECTED/,/^RECONNECTED/p' /var/log/driver.log | grep '^STATUS ' |
+        grep -v -e 连接成功 -e 正在建立连接 | cut -d' ' -f2- | tr '\n' '|')
+    case "|$drop_shown" in
+        *"|已断开连接|"*) ;;
+        *) fail "the drop was shown as \"$drop_shown\", not \"已断开连接\"" || return 1 ;;
+    esac
     client_hang_up
     grep -q '^IDLE' /var/log/driver.log || fail "not idle after the quit" || return 1
     left=$(client_leftovers)
     [ -z "$left" ] || fail "after the quit left: $left" || return 1
-    DETAILS="drop shown as \"$(grep '^STATUS ' /var/log/driver.log | grep -v -e 连接成功 -e 正在建立连接 | head -n 1 | cut -d' ' -f2-)\", redialled and connected again, idle after quitting"
+    DETAILS="drop shown as \"${drop_shown%|}\", redialled and connected again, idle after quitting"
 }

@@ -10,6 +10,8 @@ PHONEBOOK=/run/qorclient/peers
 AUTH_FAILURE_CODE=691
 DRIVER_PID=""
 REDIALS=${REDIALS:-0}
+# The namespace the client dials from: the directly attached "cli", or the routed LAN.
+CLIENT_NS=${CLIENT_NS:-cli}
 
 driver_lines() { grep -c "^$1" "$DRIVER_LOG" 2>/dev/null || true; }
 
@@ -19,7 +21,7 @@ client_dial() {
     : >/var/log/pppd-exit.log
     DIAL_START=$(now_ms)
     # The password travels on a pipe: never on a command line, where /proc shows it to anyone.
-    printf '%s\n' "$password" | setsid "$IP" netns exec cli "$DRIVER" dial \
+    printf '%s\n' "$password" | setsid "$IP" netns exec "$CLIENT_NS" "$DRIVER" dial \
         --protocol "${protocol%%-*}" --encryption "$variant" --server "$server" \
         --user "$user" --password-stdin --watchdog-ms "$WATCHDOG_MS" --counters-ms 500 \
         --redials "$REDIALS" >"$DRIVER_LOG" 2>&1 &
@@ -104,9 +106,9 @@ client_counters() {
 
 client_leftovers() {
     local pids files
-    wait_until 10000 sh -c '[ -z "$(/usr/bin/ip -n cli -o link show type ppp)" ]' ||
-        echo "interface $("$IP" -n cli -o link show type ppp | awk '{print $2}' | tr -d :)"
-    pids=$(pids_in_ns cli pppd pppd.real pptp xl2tpd qor-headless)
+    wait_until 10000 sh -c "[ -z \"\$(/usr/bin/ip -n $CLIENT_NS -o link show type ppp)\" ]" ||
+        echo "interface $("$IP" -n "$CLIENT_NS" -o link show type ppp | awk '{print $2}' | tr -d :)"
+    pids=$(pids_in_ns "$CLIENT_NS" pppd pppd.real pptp xl2tpd qor-headless)
     [ -z "$pids" ] || echo "processes $(for p in $pids; do cat /proc/$p/comm; done | tr '\n' ' ')"
     # The layer's own up script stays; entries, secrets, pid files and pipes must not.
     files=$(ls "$PHONEBOOK" 2>/dev/null | grep -v '^qor-ip-up$' | tr '\n' ' ')

@@ -203,7 +203,7 @@ pids_in_ns() {
 }
 
 client_ppp_interface() {
-    "$IP" -n cli -o -4 addr show 2>/dev/null | awk '$2 ~ /^ppp[0-9]+$/ {print $2; exit}'
+    "$IP" -n "${CLIENT_NS:-cli}" -o -4 addr show 2>/dev/null | awk '$2 ~ /^ppp[0-9]+$/ {print $2; exit}'
 }
 
 ppp_bytes() { in_ns cli cat "/sys/class/net/$1/statistics/$2_bytes" 2>/dev/null || echo 0; }
@@ -238,9 +238,15 @@ run_case() {
     local name=$1 limit=$CASE_LIMIT_S
     # Nine entries read by pppd and nine dials.
     [ "$name" = hostile-values ] && limit=300
+    # A dial, up to 20 s until the drop watch looks, a second dial and the quit: its own waits
+    # add up to more than the usual limit on a loaded host.
+    [ "$name" = client-drop-redial ] && limit=150
     timeout "$limit" sh /e2e/run-case.sh "$name" >/var/log/case.out 2>&1
     cat /var/log/case.out
     grep -q "^CASE $name: " /var/log/case.out ||
         echo "CASE $name: FAIL did not finish within ${limit}s dial=0ms"
     reset_client_side
+    reset_lan_side
 }
+
+. /e2e/routed-lan.sh

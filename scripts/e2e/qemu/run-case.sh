@@ -9,6 +9,7 @@ else
     . /e2e/client-pppd.sh
 fi
 . /e2e/cases.sh
+. /e2e/cases-routed.sh
 
 name=$1
 DETAILS=""

@@ -11,7 +11,8 @@
 // QOR_FAKE_PPPD_RECORD names a folder for argv.txt and copies of the option files.
 // Started as xl2tpd ("-D -c CONFIG -C PIPE ..."), it first waits for the call command on the
 // control pipe (recorded as control.txt), then plays pppd in a child that takes the LAC's
-// pppoptfile as its options, and stays (as xl2tpd does) until SIGTERM or SIGHUP.
+// pppoptfile as its options, and stays (as xl2tpd does) until SIGTERM or SIGHUP; then it records
+// in xl2tpd-end.txt whether its pppd had ended before it was asked to end itself.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -81,12 +82,25 @@ void stop_on_signals() {
 }
 
 // xl2tpd's part: its pppd runs as a child; it reaps it and stays for further calls.
-void serve_as_xl2tpd(pid_t pppd) {
+void serve_as_xl2tpd(pid_t pppd, const std::string& record) {
     stop_on_signals();
-    while (!g_stop && waitpid(pppd, nullptr, 0) < 0 && errno == EINTR) {
+    bool pppd_ended = false;
+    while (!g_stop) {
+        if (waitpid(pppd, nullptr, 0) == pppd) {
+            pppd_ended = true;
+            break;
+        }
+        if (errno != EINTR) {
+            break;
+        }
     }
     while (!g_stop) {
         pause();
+    }
+    pppd_ended = pppd_ended || waitpid(pppd, nullptr, WNOHANG) == pppd;
+    if (!record.empty()) {
+        std::ofstream(record + "/xl2tpd-end.txt")
+            << (pppd_ended ? "after pppd" : "before pppd") << "\n";
     }
 }
 
@@ -125,7 +139,7 @@ int main(int argc, char** argv) {
             }
         }
         if (const pid_t pppd = fork(); pppd != 0) {
-            serve_as_xl2tpd(pppd);
+            serve_as_xl2tpd(pppd, record);
             return 0;
         }
     }
