@@ -34,6 +34,9 @@ class Hotkeys;
 class Processes;
 class SystemServices;
 class IcmpEcho;
+class HostJournal;
+class TunnelDns;
+class Ipv6Guard;
 
 // Every facility the client reaches the host through, chosen by the program's main (real or
 // simulated) or by a test.
@@ -56,6 +59,10 @@ struct Platform {
     SystemServices& services;
     // The speed tests' echo requests.
     IcmpEcho& icmp;
+    // The full tunnel's safeguards and the journal of every change made to the host.
+    HostJournal& host_journal;
+    TunnelDns& tunnel_dns;
+    Ipv6Guard& ipv6_guard;
 };
 
 class Application {

@@ -25,7 +25,10 @@ inline Platform simulated_platform(sim::SimHost& host, EventLoop& loop, Toolkit&
                     host.hotkeys,
                     host.processes,
                     host.services,
-                    host.icmp};
+                    host.icmp,
+                    host.host_journal,
+                    host.tunnel_dns,
+                    host.ipv6_guard};
 }
 
 }  // namespace qor
