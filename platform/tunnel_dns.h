@@ -20,7 +20,7 @@ enum class DnsBackendKind {
 
 // What can be seen of the host's resolver set-up.
 struct HostDnsFacts {
-    bool resolved_running = false;   // systemd-resolved answers on the bus
+    bool resolved_running = false;     // systemd-resolved answers on the bus
     bool resolv_conf_is_stub = false;  // the resolver file points at resolved's stub or its list
     bool resolvconf_present = false;   // the resolvconf program and its run folder exist
     bool network_manager_running = false;

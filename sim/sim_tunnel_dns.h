@@ -42,7 +42,8 @@ public:
         Resolver saved;
         std::size_t at = plan.find(' ');
         std::size_t next = plan.find(' ', at + 1);
-        saved.interface_name = plan.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+        saved.interface_name =
+            plan.substr(at + 1, next == std::string::npos ? next : next - at - 1);
         while (next != std::string::npos) {
             std::size_t end = plan.find(' ', next + 1);
             saved.servers.push_back(

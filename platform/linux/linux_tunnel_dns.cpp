@@ -189,9 +189,14 @@ bool LinuxTunnelDns::resolved_apply(const std::string& interface_name,
         return false;
     }
     const std::string index = std::to_string(link);
-    std::vector<std::string> dns = {paths_.busctl, "call",       kResolve,
-                                    "/org/freedesktop/resolve1", "org.freedesktop.resolve1.Manager",
-                                    "SetLinkDNS",  "ia(iay)",    index,
+    std::vector<std::string> dns = {paths_.busctl,
+                                    "call",
+                                    kResolve,
+                                    "/org/freedesktop/resolve1",
+                                    "org.freedesktop.resolve1.Manager",
+                                    "SetLinkDNS",
+                                    "ia(iay)",
+                                    index,
                                     std::to_string(servers.size())};
     for (const auto& server : servers) {
         auto bytes = ipv4(server);
@@ -205,9 +210,13 @@ bool LinuxTunnelDns::resolved_apply(const std::string& interface_name,
     }
     auto call = [this, &index](const std::string& method, const std::string& signature,
                                std::vector<std::string> tail) {
-        std::vector<std::string> args = {paths_.busctl, "call", kResolve,
+        std::vector<std::string> args = {paths_.busctl,
+                                         "call",
+                                         kResolve,
                                          "/org/freedesktop/resolve1",
-                                         "org.freedesktop.resolve1.Manager", method, signature,
+                                         "org.freedesktop.resolve1.Manager",
+                                         method,
+                                         signature,
                                          index};
         args.insert(args.end(), tail.begin(), tail.end());
         auto result = run_program(args);
@@ -279,10 +288,10 @@ bool LinuxTunnelDns::apply(const std::string& plan, const std::vector<std::strin
             }
             lines += "nameserver " + server + "\n";
         }
-        auto result = run_program(
-            {paths_.resolvconf, "-a", kResolvconfRecordPrefix + interface_name +
-                                          kResolvconfRecordSuffix},
-            lines);
+        auto result =
+            run_program({paths_.resolvconf, "-a",
+                         kResolvconfRecordPrefix + interface_name + kResolvconfRecordSuffix},
+                        lines);
         return result && result->exit_code == 0;
     }
     if (kind == "file" || kind == "networkmanager") {
@@ -303,10 +312,9 @@ bool LinuxTunnelDns::restore(const std::string& plan) {
         return resolved_restore(interface_name);
     }
     if (kind == "resolvconf") {
-        auto result = run_program({paths_.resolvconf, "-d",
-                                   kResolvconfRecordPrefix + interface_name +
-                                       kResolvconfRecordSuffix,
-                                   "-f"});
+        auto result =
+            run_program({paths_.resolvconf, "-d",
+                         kResolvconfRecordPrefix + interface_name + kResolvconfRecordSuffix, "-f"});
         return result && result->exit_code == 0;
     }
     if (kind == "file" || kind == "networkmanager") {

@@ -31,11 +31,11 @@ TEST(HostJournalReplayTest, PutsEachKindOfChangeBack) {
         const char* name;
         std::string facility;
         std::string undo;
-        bool route_present;   // the added route is still in the table
-        bool dns_tunnelled;   // the resolver still points into the tunnel
-        bool ipv6_blocked;    // the guard is still up
-        bool host_refuses;    // the DNS and IPv6 facilities refuse every change
-        std::size_t left;     // entries still written down afterwards
+        bool route_present;  // the added route is still in the table
+        bool dns_tunnelled;  // the resolver still points into the tunnel
+        bool ipv6_blocked;   // the guard is still up
+        bool host_refuses;   // the DNS and IPv6 facilities refuse every change
+        std::size_t left;    // entries still written down afterwards
     };
     const std::string lan_plan = "ppp0 eth0 192.168.1.1";
     const std::vector<Case> cases = {

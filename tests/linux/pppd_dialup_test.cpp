@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -373,7 +375,8 @@ TEST_F(PppdDialupTest, AnEntryThatChangesProtocolKeepsNoFileOfTheFormerOne) {
     for (const auto& file : fs::directory_iterator(settings.phonebook_dir)) {
         left.push_back(file.path().filename());
     }
-    EXPECT_EQ(std::vector<std::string>{"qor-ip-up"}, left);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"qor-ip-down", "qor-ip-up"}), left);
 }
 
 TEST_F(PppdDialupTest, LeftoversOfAKilledClientAreRemovedAtStart) {

@@ -47,8 +47,8 @@ PppdDialup::PppdDialup(EventLoop& loop, PppdSettings settings)
     : loop_(loop), settings_(std::move(settings)), folder_(settings_.phonebook_dir) {
     if (folder_.ok()) {
         remove_leftovers();
-        folder_.write_file(kUpScriptName,
-                           pppd_up_script(folder_.path(), settings_.system_ip_up), 0700);
+        folder_.write_file(kUpScriptName, pppd_up_script(folder_.path(), settings_.system_ip_up),
+                           0700);
         folder_.write_file(kDownScriptName,
                            pppd_down_script(folder_.path(), settings_.system_ip_down), 0700);
     }

@@ -15,9 +15,9 @@ struct PeerPaths {
     std::string secret_file;  // user name and password, included with `file`
     std::string up_file;      // written by the up script once the link's IP layer is up
     std::string up_script;    // the client's ip-up script
-    std::string down_script;  // the client's ip-down script
     std::string link_name;    // pppd's `linkname`
     std::string log_file;     // pppd's own log, read to tell how a dial ended
+    std::string down_script;  // the client's ip-down script
 };
 
 // The peer options of `entry`, headed by its transport's own options (already checked).
