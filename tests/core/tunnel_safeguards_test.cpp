@@ -144,6 +144,16 @@ TEST_F(ConnectionTest, ADropWithoutRedialLiftsTheIpv6Guard) {
     EXPECT_TRUE(host.host_journal.changes.empty());
 }
 
+TEST_F(ConnectionTest, ClosingWhileConnectedPutsTheHostBack) {
+    connect_line(u"hk1");
+    ASSERT_TRUE(host.ipv6_guard.blocked);
+    window->FormClose();
+    EXPECT_TRUE(app->exited());
+    EXPECT_FALSE(host.ipv6_guard.blocked);
+    EXPECT_EQ(host.tunnel_dns.current.interface_name, "eth0");
+    EXPECT_TRUE(host.host_journal.changes.empty());
+}
+
 TEST_F(ConnectionTest, TheIpv6GuardCanBeTurnedOff) {
     host.store.create_key(RootKey::LocalMachine, kTunnelSettingsKey);
     host.store.write(RootKey::LocalMachine, kTunnelSettingsKey, kIpv6GuardValue, std::uint32_t{0});
