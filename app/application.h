@@ -35,6 +35,9 @@ class Processes;
 class SystemServices;
 class IcmpEcho;
 class UserIdentity;
+class HostJournal;
+class TunnelDns;
+class Ipv6Guard;
 
 // Every facility the client reaches the host through, chosen by the program's main (real or
 // simulated) or by a test.
@@ -59,6 +62,10 @@ struct Platform {
     IcmpEcho& icmp;
     // The user running the client, as the registration names it.
     const UserIdentity& identity;
+    // The full tunnel's safeguards and the journal of every change made to the host.
+    HostJournal& host_journal;
+    TunnelDns& tunnel_dns;
+    Ipv6Guard& ipv6_guard;
 };
 
 class Application {

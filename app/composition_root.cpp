@@ -15,6 +15,7 @@
 #include "hostnet/dns_config.h"
 #include "hostnet/route_manager.h"
 #include "hostnet/routing_mode_handlers.h"
+#include "hostnet/tunnel_safeguards.h"
 
 namespace qor {
 
@@ -51,8 +52,9 @@ void compose_speed_test(Application& app, Tfrmmain& w) {
 void compose_host_network(Application& app, Tfrmmain& w) {
     auto& platform = app.platform;
     auto& subsystems = w.subsystems;
-    subsystems.routes = std::make_unique<RouteManager>(platform.routing, app.routerlist,
-                                                       app.route_sets, app.session.bypass_ip);
+    subsystems.routes =
+        std::make_unique<RouteManager>(platform.routing, app.routerlist, app.route_sets,
+                                       app.session.bypass_ip, &platform.host_journal);
     subsystems.routing_modes = std::make_unique<RoutingModeHandlers>(
         *subsystems.routes, RoutingModeControls{w.routetype, w.com_game}, platform.routing,
         platform.toolkit, app.title);
@@ -64,6 +66,8 @@ void compose_host_network(Application& app, Tfrmmain& w) {
             return w.connection() != nullptr ? w.connection()->client_address() : text{};
         });
     subsystems.browser_cleanup = std::make_unique<BrowserCleanup>(platform.browser_data);
+    subsystems.safeguards = std::make_unique<TunnelSafeguards>(
+        platform.host_journal, platform.tunnel_dns, platform.ipv6_guard);
 
     w.routetype.on_change = [&w] { w.routetypeChange(); };
     w.com_game.on_change = [&w] { w.com_gameClick(); };
@@ -74,6 +78,7 @@ void compose_host_network(Application& app, Tfrmmain& w) {
     w.hooks.create_routerlist = [&app] { app.routerlist = Tmyrouters(); };
     w.hooks.remove_routes = [&w] { w.routes().delroutetable(); };
     w.hooks.getlocaldns = [&w] { w.dns().getlocaldns(); };
+    w.hooks.restore_host = [&w] { w.subsystems.safeguards->restore_all(); };
 }
 
 }  // namespace
@@ -93,7 +98,28 @@ ConnectionPorts connection_ports(Application& app, Tfrmmain& w) {
                            [&w] { w.routes().delroutetable(); },
                            [&w] { w.browser_cleanup().clearcookies(); },
                            [&w] { w.browser_cleanup().clearurlcache(); },
-                           {}};
+                           {},
+                           [&app, &w] {
+                               if (ipv6_guard_enabled(app.platform.store)) {
+                                   w.subsystems.safeguards->guard_ipv6();
+                               }
+                           },
+                           [&platform, &w](RasHandle handle) {
+                               // The servers the far end assigned, through its interface.
+                               const auto link = platform.dialup.GetProjection(handle);
+                               if (link) {
+                                   w.subsystems.safeguards->resolve_through(
+                                       to_utf8(link->interface_name),
+                                       dns_server_list(link->dns_servers));
+                               }
+                           },
+                           [&w](bool over) {
+                               auto& safeguards = *w.subsystems.safeguards;
+                               safeguards.restore_dns();
+                               if (over) {
+                                   safeguards.lift_ipv6();
+                               }
+                           }};
 }
 
 void attach_connection(Application& app, Tfrmmain& w, ConnectionPorts ports) {

@@ -15,6 +15,7 @@
 #include "hostnet/dns_config.h"
 #include "hostnet/route_manager.h"
 #include "hostnet/routing_mode_handlers.h"
+#include "hostnet/tunnel_safeguards.h"
 #include "platform/settings_store.h"
 #include "platform/toolkit.h"
 #include "util/run_ignoring_errors.h"
@@ -207,6 +208,7 @@ void Tfrmmain::FormClose() {
         run_ignoring_errors(hooks.remove_routes);
     }
     run_ignoring_errors(hooks.hangup_entry);
+    run_ignoring_errors(hooks.restore_host);
     app.platform.toolkit.tray_set_enabled(false);
     delete_program_file(app.program_dir, u"delroute.bat");
     delete_program_file(app.program_dir, u"route.bat");

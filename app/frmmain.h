@@ -25,6 +25,7 @@ class SessionUpkeep;
 class LineDelays;
 class BatchSpeedTest;
 class TForm1;
+class TunnelSafeguards;
 
 // The subsystems behind the window's handlers, built and wired by the composition root
 // (app/composition_root.h). Declared after the controls and timers, so they go first.
@@ -41,6 +42,7 @@ struct MainWindowSubsystems {
     std::unique_ptr<RouteManager> routes;
     std::unique_ptr<RoutingModeHandlers> routing_modes;
     std::unique_ptr<DnsConfig> dns;
+    std::unique_ptr<TunnelSafeguards> safeguards;
     std::unique_ptr<BrowserCleanup> browser_cleanup;
     std::unique_ptr<ConnectionController> connection;
     // Uses the connection's dial-up components, so it goes before the connection.
@@ -57,6 +59,7 @@ struct MainWindowHooks {
     std::function<void()> release_hotkey;     // unregister hotkey_id, delete the atom "MyHotKey"
     std::function<void()> remove_routes;      // the program's routes, while routes_applied
     std::function<void()> hangup_entry;       // hang up and delete the temporary entry
+    std::function<void()> restore_host;       // the tunnel's DNS and IPv6 guard back
     std::function<void()> getlocaldns;        // remember the computer's DNS servers
     std::function<void()> stop_ping_thread;   // end a running batch speed test's work
     // The window fills the route and DNS hooks itself; a test may replace them.

@@ -135,7 +135,8 @@ struct ClientFacilities {
           app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets, deployment,
                        traditional, stand_ins.routing, stand_ins.dns_servers,
                        stand_ins.browser_data, stand_ins.dialup, stand_ins.hotkeys,
-                       stand_ins.processes, stand_ins.services, stand_ins.icmp, stand_ins.identity},
+                       stand_ins.processes, stand_ins.services, stand_ins.icmp, stand_ins.identity,
+                       stand_ins.host_journal, stand_ins.tunnel_dns, stand_ins.ipv6_guard},
               u"/nonexistent/") {
         app.title = text(kProductTitle.zh);
     }

@@ -169,6 +169,8 @@ void ConnectionController::connect(bool arm_autochange) {
         }
         c.routes_applied = true;
     }
+    // Every entry takes the remote default gateway: a full tunnel, guarded from its dial on.
+    run_ignoring_errors(p_.tunnel_dialling);
 
     if (ras_entry.PutAllEntryProps(c.entry_name) != 0 ||
         ras_entry.PutDialProps(c.entry_name) != 0) {

@@ -85,6 +85,11 @@ struct ConnectionPorts {
     std::function<void()> clearcookies;
     std::function<void()> clearurlcache;
     std::function<int()> random_digit;  // 0-9; the standard generator when unset
+    // The full tunnel's safeguards: `tunnel_dialling` as a dial starts, `tunnel_up` once the
+    // link is up, `tunnel_down` whenever it goes down, with `over` true when no redial follows.
+    std::function<void()> tunnel_dialling;
+    std::function<void(RasHandle)> tunnel_up;
+    std::function<void(bool over)> tunnel_down;
 };
 
 class ConnectionController {
@@ -141,6 +146,8 @@ private:
     void autochange_restart();
     void dial_failed_cleanup();
     void remove_routes();
+    // The link is down; `over` when the connection has ended for good (no redial pending).
+    void tunnel_down(bool over);
     void disconnect(bool for_line_change);
     void next_line_and_dial();
     // The status text, then cookies and cache; false when either cleanup failed.

@@ -32,6 +32,15 @@ void ConnectionController::remove_routes() {
     c.routes_applied = false;
 }
 
+void ConnectionController::tunnel_down(bool over) {
+    if (p_.tunnel_down) {
+        try {
+            p_.tunnel_down(over);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 void ConnectionController::connected_actions() {
     r_.connection.vpn_connected = true;
     c_.com_game.set_enabled(false);
@@ -47,6 +56,12 @@ void ConnectionController::connected_actions() {
         // Handed-out credentials are reported and checked for expiry while they are in use.
         t_.statuscheck.set_enabled(true);
         t_.datecheck.set_enabled(true);
+    }
+    if (p_.tunnel_up) {
+        try {
+            p_.tunnel_up(r_.connection.ras_handle);
+        } catch (const std::exception&) {
+        }
     }
 }
 
@@ -83,6 +98,8 @@ void ConnectionController::dialupstatusTimer() {
     restore_idle_controls();
     ras_stats.ResetPerfStats();
     hangup_entry();
+    // A failed redial leaves the drop detection running: it tries again.
+    tunnel_down(!t_.autodialstatus.enabled());
     for (Timer* t :
          {&t_.rast12, &t_.statuscheck, &t_.datecheck, &t_.dialupcheck, &t_.dialupstatus}) {
         t->set_enabled(false);
@@ -105,6 +122,7 @@ void ConnectionController::dialupcheckTimer() {
         remove_routes();
         restore_idle_controls();
         hangup_entry();
+        tunnel_down(!t_.autodialstatus.enabled());
         t_.rast12.set_enabled(false);
         t_.statuscheck.set_enabled(false);
         t_.datecheck.set_enabled(false);

@@ -52,6 +52,8 @@ void ConnectionController::disconnect(bool for_line_change) {
     t_.dialupcheck.set_enabled(false);
     t_.autodialstatus.set_enabled(false);
     hangup_entry();
+    // A line change dials again at once: the guard stays up in between.
+    tunnel_down(!for_line_change);
     if (!for_line_change) {
         t_.autochangeline.set_enabled(false);
     }
@@ -80,9 +82,11 @@ void ConnectionController::autodialstatusTimer() {
     remove_routes();
     restore_idle_controls();
     hangup_entry();
+    const bool redial = flag_on(r_.settings.redial_on);
+    tunnel_down(!redial);
     t_.dialupcheck.set_enabled(false);
     r_.expiry_notice_count = 0;
-    if (flag_on(r_.settings.redial_on)) {
+    if (redial) {
         try {
             btn_connClick();
             ++c.redial_count;

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "hostnet/address_text.h"
+#include "hostnet/route_journal.h"
 
 namespace qor {
 
@@ -71,6 +72,7 @@ void RouteManager::loadroutetable() {
         interface_index = route_template.interface_index;
     }
 
+    std::vector<ForwardRow> rows;
     for (std::size_t i = 0; i < routerlist_.size(); ++i) {
         if (!routerlist_.in_use(i)) {
             continue;
@@ -87,6 +89,15 @@ void RouteManager::loadroutetable() {
         row.mask = *mask;
         row.next_hop = *gateway;
         row.interface_index = interface_index;
+        rows.push_back(row);
+    }
+    if (journal_ != nullptr && !rows.empty()) {
+        auto record = routes_undo_record(rows);
+        if (auto id = journal_->record(host_change::kRoutes, record); id != 0) {
+            journaled_.emplace_back(id, std::move(record));
+        }
+    }
+    for (const auto& row : rows) {
         // One refused route must not keep the others out.
         routing_.add_route(row);
     }
@@ -112,6 +123,14 @@ void RouteManager::delroutetable() {
             routing_.delete_route(row);
         }
     }
+    // The list may have been rebuilt since the routes went in: what was added goes too.
+    std::erase_if(journaled_, [this](const auto& entry) {
+        if (!undo_routes(routing_, entry.second)) {
+            return false;
+        }
+        journal_->settle(entry.first);
+        return true;
+    });
 }
 
 }  // namespace qor

@@ -137,6 +137,8 @@ struct PerfStats {
 struct IpProjection {
     text client_address;
     text server_address;
+    text interface_name;  // the link's network interface; empty when the service has none
+    text dns_servers;     // the servers the far end assigned, comma-separated; may be empty
 };
 
 // A dial notification: either a state (error 0) or an error code that ends the dial.

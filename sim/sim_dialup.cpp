@@ -281,7 +281,8 @@ std::optional<IpProjection> SimDialup::GetProjection(RasHandle handle) {
     if (!c || c->phase != Connection::Phase::Connected) {
         return std::nullopt;
     }
-    return IpProjection{c->script.client_address, c->server};
+    // The simulated far end answers names itself, as small VPN servers do.
+    return IpProjection{c->script.client_address, c->server, u"ppp0", c->server};
 }
 
 }  // namespace qor::sim

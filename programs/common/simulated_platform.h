@@ -26,7 +26,10 @@ inline Platform simulated_platform(sim::SimHost& host, EventLoop& loop, Toolkit&
                     host.processes,
                     host.services,
                     host.icmp,
-                    host.identity};
+                    host.identity,
+                    host.host_journal,
+                    host.tunnel_dns,
+                    host.ipv6_guard};
 }
 
 }  // namespace qor

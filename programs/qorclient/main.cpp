@@ -25,10 +25,14 @@
 #include "gui/frmmain_view.h"
 #include "gui/http_page_loader.h"
 #include "gui/qt_toolkit.h"
+#include "hostnet/host_journal_replay.h"
 #include "hostnet/l2tp_preparation.h"
 #include "platform/linux/curl_http.h"
+#include "platform/linux/file_host_journal.h"
 #include "platform/linux/icmp_echo_socket.h"
 #include "platform/linux/iconv/iconv_codec.h"
+#include "platform/linux/linux_ipv6_guard.h"
+#include "platform/linux/linux_tunnel_dns.h"
 #include "platform/linux/netlink_routing.h"
 #include "platform/linux/pppd/l2tp_availability.h"
 #include "platform/linux/proc_processes.h"
@@ -43,6 +47,7 @@
 #include "platform/qt/x11_hotkey.h"
 #include "programs/common/make_dialup.h"
 #include "sim/sim_host.h"
+#include "termination_signals.h"
 #include "wire/deployment.h"
 #include "wire/transforms.h"
 
@@ -154,6 +159,24 @@ int main(int argc, char** argv) {
         simulated ? static_cast<RoutingTable&>(stand_ins.routing) : host_routing;
     DnsServers& dns_servers =
         simulated ? static_cast<DnsServers&>(stand_ins.dns_servers) : host_dns_servers;
+    // The journal sits beside the phonebook, in memory like everything it names.
+    linux_impl::FileHostJournal host_journal(
+        (std::filesystem::path(dialup_settings.pppd.phonebook_dir).parent_path() / "journal")
+            .string());
+    linux_impl::LinuxTunnelDns host_tunnel_dns;
+    linux_impl::LinuxIpv6Guard host_ipv6_guard;
+    HostJournal& journal =
+        simulated ? static_cast<HostJournal&>(stand_ins.host_journal) : host_journal;
+    TunnelDns& tunnel_dns =
+        simulated ? static_cast<TunnelDns&>(stand_ins.tunnel_dns) : host_tunnel_dns;
+    Ipv6Guard& ipv6_guard =
+        simulated ? static_cast<Ipv6Guard&>(stand_ins.ipv6_guard) : host_ipv6_guard;
+    // A client that was killed left its changes written down: put the host back first.
+    if (!simulated &&
+        replay_host_journal(journal, HostUndo{routing, tunnel_dns, ipv6_guard}) != 0) {
+        std::cerr << "qorclient: some changes a previous run made to the host could not be "
+                     "undone; they are tried again at the next start\n";
+    }
     auto folders = linux_impl::BrowserFolders::client_profile();
     if (!options->config_dir.empty()) {
         folders = {in_dir(options->config_dir, "webview/cookies"),
@@ -170,10 +193,11 @@ int main(int argc, char** argv) {
     linux_impl::IcmpEchoSocket icmp(loop);
     linux_impl::UnixUserIdentity identity;
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
-    Application app(Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets,
-                             *deployment, traditional, routing, dns_servers, browser_data, *dialup,
-                             *hotkeys, processes, services, icmp, identity},
-                    program_dir);
+    Application app(
+        Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets, *deployment,
+                 traditional, routing, dns_servers, browser_data, *dialup, *hotkeys, processes,
+                 services, icmp, identity, journal, tunnel_dns, ipv6_guard},
+        program_dir);
     int exit_code = 0;
     app.on_exit = [&](int code) {
         exit_code = code;
@@ -186,6 +210,15 @@ int main(int argc, char** argv) {
         ~ReleaseViews() { toolkit.release_windows(); }
     } release_views{toolkit};
 
+    // Disconnect, then close as the user's close would: routes, DNS and the guard come back.
+    on_termination_signals([&app] {
+        if (Tfrmmain* main = app.frmmain(); main != nullptr && !app.exited()) {
+            main->btn_disconnClick();
+            main->FormClose();
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
     if (!app.start()) {
         return app.exit_code();
     }

@@ -94,7 +94,10 @@ protected:
                                           {},
                                           {},
                                           {},
-                                          [] { return 1; }});
+                                          [] { return 1; },
+                                          {},
+                                          {},
+                                          {}});
         conn = window->connection();
     }
     FixedCounterDialup fixed{loop};

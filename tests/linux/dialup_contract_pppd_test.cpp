@@ -93,13 +93,13 @@ public:
         std::ofstream(stats + "rx_bytes") << received_ << "\n";
     }
     void drop(RasHandle handle) { ::kill(dialup_->process_of(handle), SIGHUP); }
-    // Files in the phonebook folder besides the shared up script, and processes still running
-    // one of its files.
+    // Files in the phonebook folder besides the shared up and down scripts, and processes still
+    // running one of its files.
     std::vector<std::string> leftovers() const {
         std::vector<std::string> left;
         for (const auto& file : fs::directory_iterator(settings_.phonebook_dir)) {
             const std::string name = file.path().filename();
-            if (name != linux_impl::kUpScriptName) {
+            if (name != linux_impl::kUpScriptName && name != linux_impl::kDownScriptName) {
                 left.push_back(name);
             }
         }

@@ -379,7 +379,8 @@ TEST_F(PppdDialupTest, AnEntryThatChangesProtocolKeepsNoFileOfTheFormerOne) {
     for (const auto& file : fs::directory_iterator(settings.phonebook_dir)) {
         left.push_back(file.path().filename());
     }
-    EXPECT_EQ(std::vector<std::string>{"qor-ip-up"}, left);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"qor-ip-down", "qor-ip-up"}), left);
 }
 
 TEST_F(PppdDialupTest, LeftoversOfAKilledClientAreRemovedAtStart) {

@@ -21,8 +21,8 @@ std::string golden(const std::string& name) {
 
 PeerPaths paths() {
     return {"/run/qorclient/peers/0305973045.secret", "/run/qorclient/peers/0305973045.up",
-            "/run/qorclient/peers/qor-ip-up", "qor-0305973045",
-            "/run/qorclient/peers/0305973045.log"};
+            "/run/qorclient/peers/qor-ip-up",         "qor-0305973045",
+            "/run/qorclient/peers/0305973045.log",    "/run/qorclient/peers/qor-ip-down"};
 }
 
 // The peer file as the layer writes it: PPTP's transport heads it with its pty, L2TP's with

@@ -52,7 +52,7 @@ protected:
             Platform{loop, host.toolkit, HttpServices{transport, codec}, host.store, host.secrets,
                      backend.deployment(), traditional, host.routing, host.dns_servers,
                      host.browser_data, host.dialup, host.hotkeys, host.processes, host.services,
-                     icmp, host.identity},
+                     icmp, host.identity, host.host_journal, host.tunnel_dns, host.ipv6_guard},
             u"/nonexistent/");
         return app->start();
     }

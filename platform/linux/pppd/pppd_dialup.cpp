@@ -70,7 +70,10 @@ PppdDialup::PppdDialup(EventLoop& loop, PppdSettings settings, RoutingTable& rou
       folder_(settings_.phonebook_dir) {
     if (folder_.ok()) {
         remove_leftovers();
-        folder_.write_file(kUpScriptName, pppd_up_script(folder_.path()), 0700);
+        folder_.write_file(kUpScriptName, pppd_up_script(folder_.path(), settings_.system_ip_up),
+                           0700);
+        folder_.write_file(kDownScriptName,
+                           pppd_down_script(folder_.path(), settings_.system_ip_down), 0700);
     }
     watcher_ = std::thread([this] { watch(); });
 }
@@ -160,6 +163,7 @@ int PppdDialup::PutAllEntryProps(text_view name_text, const RasEntry& entry) {
     paths.up_file = folder_.path_of(up_file_name(name));
     paths.log_file = folder_.path_of(log_file_name(name));
     paths.up_script = folder_.path_of(kUpScriptName);
+    paths.down_script = folder_.path_of(kDownScriptName);
     paths.link_name = "qor-" + name;
     if (!is_plain_path(folder_.path())) {
         return fail(ras_error::CannotOpenPhonebook,
@@ -628,7 +632,12 @@ std::optional<IpProjection> PppdDialup::GetProjection(RasHandle handle) {
     if (!c) {
         return std::nullopt;
     }
-    return IpProjection{from_utf8(c->up.local_address), from_utf8(c->up.remote_address)};
+    std::string servers;
+    for (const auto& server : c->up.dns_servers) {
+        servers += (servers.empty() ? "" : ",") + server;
+    }
+    return IpProjection{from_utf8(c->up.local_address), from_utf8(c->up.remote_address),
+                        from_utf8(c->up.interface), from_utf8(servers)};
 }
 
 pid_t PppdDialup::process_of(RasHandle handle) {

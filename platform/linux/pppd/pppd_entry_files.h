@@ -6,8 +6,9 @@
 
 namespace qor::linux_impl {
 
-// The client's ip-up script, shared by every entry.
+// The client's ip-up and ip-down scripts, shared by every entry.
 inline const std::string kUpScriptName = "qor-ip-up";
+inline const std::string kDownScriptName = "qor-ip-down";
 
 // pppd's options for the entry.
 inline std::string peer_file_name(const std::string& entry) {

@@ -13,8 +13,13 @@ std::string pppd_peer_options(const RasEntry& entry, const PeerPaths& paths,
     o += "logfile " + paths.log_file + "\n";
     o += "ipparam " + paths.up_file + "\n";
     o += "ip-up-script " + paths.up_script + "\n";
+    o += "ip-down-script " + paths.down_script + "\n";
     o += "noauth\n";
     o += "noipdefault\n";
+    // DNS 0.0.0.0: the servers the far end assigns, which the up script hands to the client.
+    if (entry.DNSAddress == u"0.0.0.0") {
+        o += "usepeerdns\n";
+    }
     o += "lcp-echo-interval 20\n";
     o += "lcp-echo-failure 3\n";
     if (entry.bRemoteDefaultGateway) {

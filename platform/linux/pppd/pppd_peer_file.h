@@ -17,6 +17,7 @@ struct PeerPaths {
     std::string up_script;    // the client's ip-up script
     std::string link_name;    // pppd's `linkname`
     std::string log_file;     // pppd's own log, read to tell how a dial ended
+    std::string down_script;  // the client's ip-down script
 };
 
 // The peer options of `entry`, headed by its transport's own options (already checked).

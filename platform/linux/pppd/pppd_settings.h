@@ -15,6 +15,10 @@ struct PppdSettings {
     std::string xl2tpd_program = "/usr/sbin/xl2tpd";
     std::string net_class_dir = "/sys/class/net";
     std::string ppp_device = "/dev/ppp";
+    // The system's own scripts, which run their ip-up.d and ip-down.d hooks: pppd runs the
+    // client's scripts in their place, and those call them.
+    std::string system_ip_up = "/etc/ppp/ip-up";
+    std::string system_ip_down = "/etc/ppp/ip-down";
     bool require_root = true;
     int poll_interval_ms = 100;
     // How long xl2tpd may take to open its control pipe before the dial fails.

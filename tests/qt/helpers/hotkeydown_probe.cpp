@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
                                                 {},
                                                 {},
                                                 {},
+                                                {},
+                                                {},
+                                                {},
                                                 {}});
     window.SetHotKeyClick(qor::hotkey_virtual_key(u"F8"));
     std::printf("ready %d\n", fixture.app.settings.hotkey_id);
