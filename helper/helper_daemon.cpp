@@ -2,12 +2,12 @@
 
 #include <systemd/sd-bus.h>
 
-#include "helper/bus_pump.h"
 #include "helper/dialup_service.h"
 #include "helper/dns_service.h"
 #include "helper/helper_server.h"
 #include "helper/routes_service.h"
 #include "helper/services_service.h"
+#include "platform/helper/bus_pump.h"
 
 namespace qor::helper {
 
@@ -28,7 +28,7 @@ struct HelperDaemon::Parts {
     RoutesService routes;
     DnsService dns;
     ServicesService services;
-    std::unique_ptr<BusPump> pump;
+    std::unique_ptr<helper_bus::BusPump> pump;
 };
 
 HelperDaemon::HelperDaemon(sd_bus* bus, EventLoop& loop, HelperHost host)
@@ -50,8 +50,8 @@ int HelperDaemon::start(const char* service_name) {
     if (const int r = parts_->server.start(service_name); r < 0) {
         return r;
     }
-    parts_->pump =
-        std::make_unique<BusPump>(parts_->bus, parts_->loop, [this] { parts_->server.process(); });
+    parts_->pump = std::make_unique<helper_bus::BusPump>(parts_->bus, parts_->loop,
+                                                         [this] { parts_->server.process(); });
     return 0;
 }
 

@@ -1,10 +1,10 @@
-#include "helper/bus_pump.h"
+#include "platform/helper/bus_pump.h"
 
 #include <poll.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
-namespace qor::helper {
+namespace qor::helper_bus {
 
 BusPump::BusPump(sd_bus* bus, EventLoop& loop, std::function<void()> process)
     : bus_(bus), loop_(loop), process_(std::move(process)) {
@@ -60,4 +60,4 @@ void BusPump::watch() {
     }
 }
 
-}  // namespace qor::helper
+}  // namespace qor::helper_bus

@@ -13,7 +13,7 @@
 
 #include "platform/event_loop.h"
 
-namespace qor::helper {
+namespace qor::helper_bus {
 
 class BusPump {
 public:
@@ -37,4 +37,4 @@ private:
     std::thread watcher_;
 };
 
-}  // namespace qor::helper
+}  // namespace qor::helper_bus
