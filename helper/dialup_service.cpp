@@ -38,23 +38,24 @@ const char* DialupService::interface_name() const {
 const sd_bus_vtable* DialupService::methods() const {
     static const sd_bus_vtable table[] = {
         SD_BUS_VTABLE_START(0),
-        SD_BUS_METHOD("PutEntry", "sa{ss}a{si}", "i", &DialupService::put_entry, 0),
+        SD_BUS_METHOD("PutEntry", "sa{ss}a{si}", "i", &DialupService::put_entry, kCallerMethod),
         // The password passes through here: keep it out of the bus's own logging.
         SD_BUS_METHOD("PutCredentials", "sss", "i", &DialupService::put_credentials,
-                      SD_BUS_VTABLE_SENSITIVE),
-        SD_BUS_METHOD("GetEntry", "s", "ia{ss}a{si}", &DialupService::get_entry, 0),
+                      kCallerMethod | SD_BUS_VTABLE_SENSITIVE),
+        SD_BUS_METHOD("GetEntry", "s", "ia{ss}a{si}", &DialupService::get_entry, kCallerMethod),
         SD_BUS_METHOD("GetCredentials", "s", "iss", &DialupService::get_credentials,
-                      SD_BUS_VTABLE_SENSITIVE),
-        SD_BUS_METHOD("Dial", "sss", "iu", &DialupService::dial, SD_BUS_VTABLE_SENSITIVE),
-        SD_BUS_METHOD("Status", "u", "iii", &DialupService::status, 0),
-        SD_BUS_METHOD("HangUp", "uib", "i", &DialupService::hang_up, 0),
-        SD_BUS_METHOD("ValidateName", "s", "i", &DialupService::validate_name, 0),
-        SD_BUS_METHOD("Connections", "", "a(su)", &DialupService::connections, 0),
-        SD_BUS_METHOD("DeleteEntry", "s", "i", &DialupService::delete_entry, 0),
-        SD_BUS_METHOD("ErrorText", "i", "s", &DialupService::error_text, 0),
-        SD_BUS_METHOD("Counters", "u", "bttt", &DialupService::counters, 0),
-        SD_BUS_METHOD("ResetCounters", "", "", &DialupService::reset_counters, 0),
-        SD_BUS_METHOD("Projection", "u", "bss", &DialupService::projection, 0),
+                      kCallerMethod | SD_BUS_VTABLE_SENSITIVE),
+        SD_BUS_METHOD("Dial", "sss", "iu", &DialupService::dial,
+                      kCallerMethod | SD_BUS_VTABLE_SENSITIVE),
+        SD_BUS_METHOD("Status", "u", "iii", &DialupService::status, kCallerMethod),
+        SD_BUS_METHOD("HangUp", "uib", "i", &DialupService::hang_up, kCallerMethod),
+        SD_BUS_METHOD("ValidateName", "s", "i", &DialupService::validate_name, kCallerMethod),
+        SD_BUS_METHOD("Connections", "", "a(su)", &DialupService::connections, kCallerMethod),
+        SD_BUS_METHOD("DeleteEntry", "s", "i", &DialupService::delete_entry, kCallerMethod),
+        SD_BUS_METHOD("ErrorText", "i", "s", &DialupService::error_text, kCallerMethod),
+        SD_BUS_METHOD("Counters", "u", "bttt", &DialupService::counters, kCallerMethod),
+        SD_BUS_METHOD("ResetCounters", "", "", &DialupService::reset_counters, kCallerMethod),
+        SD_BUS_METHOD("Projection", "u", "bss", &DialupService::projection, kCallerMethod),
         SD_BUS_SIGNAL(helper_bus::kDialStateSignal, "uii", 0), SD_BUS_VTABLE_END};
     return table;
 }

@@ -28,10 +28,11 @@ const char* DnsService::interface_name() const {
 const sd_bus_vtable* DnsService::methods() const {
     static const sd_bus_vtable table[] = {
         SD_BUS_VTABLE_START(0),
-        SD_BUS_METHOD("Backend", "", "i", &DnsService::backend, 0),
-        SD_BUS_METHOD("StaticServers", "s", "bs", &DnsService::static_servers, 0),
-        SD_BUS_METHOD("DhcpServers", "s", "bs", &DnsService::dhcp_servers, 0),
-        SD_BUS_METHOD("SetStaticServers", "ss", "b", &DnsService::set_static_servers, 0),
+        SD_BUS_METHOD("Backend", "", "i", &DnsService::backend, kCallerMethod),
+        SD_BUS_METHOD("StaticServers", "s", "bs", &DnsService::static_servers, kCallerMethod),
+        SD_BUS_METHOD("DhcpServers", "s", "bs", &DnsService::dhcp_servers, kCallerMethod),
+        SD_BUS_METHOD("SetStaticServers", "ss", "b", &DnsService::set_static_servers,
+                      kCallerMethod),
         SD_BUS_VTABLE_END};
     return table;
 }

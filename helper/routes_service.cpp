@@ -58,11 +58,13 @@ const char* RoutesService::interface_name() const {
 const sd_bus_vtable* RoutesService::methods() const {
     static const sd_bus_vtable table[] = {
         SD_BUS_VTABLE_START(0),
-        SD_BUS_METHOD("ForwardTable", "", "ba(uuuuuuuu)", &RoutesService::forward_table, 0),
-        SD_BUS_METHOD("AddRoute", "(uuuuuuuu)", "b", &RoutesService::add_route, 0),
-        SD_BUS_METHOD("DeleteRoute", "(uuuuuuuu)", "b", &RoutesService::delete_route, 0),
-        SD_BUS_METHOD("Neighbours", "", "a(uuayi)", &RoutesService::neighbours, 0),
-        SD_BUS_METHOD("Adapters", "", "a(sua(uu)au)", &RoutesService::adapters, 0),
+        SD_BUS_METHOD("ForwardTable", "", "ba(uuuuuuuu)", &RoutesService::forward_table,
+                      kCallerMethod),
+        SD_BUS_METHOD("AddRoute", "(uuuuuuuu)", "b", &RoutesService::add_route, kCallerMethod),
+        SD_BUS_METHOD("DeleteRoute", "(uuuuuuuu)", "b", &RoutesService::delete_route,
+                      kCallerMethod),
+        SD_BUS_METHOD("Neighbours", "", "a(uuayi)", &RoutesService::neighbours, kCallerMethod),
+        SD_BUS_METHOD("Adapters", "", "a(sua(uu)au)", &RoutesService::adapters, kCallerMethod),
         SD_BUS_VTABLE_END};
     return table;
 }

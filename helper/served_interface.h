@@ -5,9 +5,14 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cstdint>
 #include <string>
 
 namespace qor::helper {
+
+// The flags of every method the helper serves: open to unprivileged callers (sd-bus would refuse
+// them otherwise), since polkit decides inside each method.
+inline constexpr std::uint64_t kCallerMethod = SD_BUS_VTABLE_UNPRIVILEGED;
 
 class ServedInterface {
 public:

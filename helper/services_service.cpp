@@ -20,11 +20,11 @@ const char* ServicesService::interface_name() const {
 const sd_bus_vtable* ServicesService::methods() const {
     static const sd_bus_vtable table[] = {
         SD_BUS_VTABLE_START(0),
-        SD_BUS_METHOD("Available", "", "b", &ServicesService::available, 0),
-        SD_BUS_METHOD("Exists", "s", "b", &ServicesService::exists, 0),
-        SD_BUS_METHOD("Start", "s", "b", &ServicesService::start, 0),
-        SD_BUS_METHOD("Stop", "s", "b", &ServicesService::stop, 0),
-        SD_BUS_METHOD("Status", "s", "i", &ServicesService::status, 0),
+        SD_BUS_METHOD("Available", "", "b", &ServicesService::available, kCallerMethod),
+        SD_BUS_METHOD("Exists", "s", "b", &ServicesService::exists, kCallerMethod),
+        SD_BUS_METHOD("Start", "s", "b", &ServicesService::start, kCallerMethod),
+        SD_BUS_METHOD("Stop", "s", "b", &ServicesService::stop, kCallerMethod),
+        SD_BUS_METHOD("Status", "s", "i", &ServicesService::status, kCallerMethod),
         SD_BUS_VTABLE_END};
     return table;
 }
