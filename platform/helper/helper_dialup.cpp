@@ -74,8 +74,6 @@ HelperDialup::HelperDialup(HelperConnection& connection) : bus_(connection) {
 
 void HelperDialup::helper_gone() {
     // The helper hung up every connection as it went (or it crashed and took them with it).
-    details_[ras_error::PortDisconnected] =
-        u"The privileged helper qor-helperd stopped; the connection was closed.";
     const auto dials = std::move(dials_);
     dials_.clear();
     for (const auto& [handle, notify] : dials) {

@@ -8,6 +8,7 @@
 #include "platform/helper/helper_connection.h"
 #include "platform/helper/helper_dialup.h"
 #include "platform/helper/helper_dns_servers.h"
+#include "platform/helper/helper_facilities.h"
 #include "platform/helper/helper_routing.h"
 #include "platform/helper/helper_system_services.h"
 #include "private_bus.h"
