@@ -28,4 +28,18 @@ struct HelperFacilities {
     HelperSystemServices services;
 };
 
+// The dial-up service alone through the helper, owning its connection: for programs that need
+// nothing else of the helper (the headless driver).
+struct HelperConnectionHolder {
+    HelperConnectionHolder(EventLoop& loop, const std::string& address)
+        : held_connection(loop, address) {}
+    HelperConnection held_connection;
+};
+
+class StandaloneHelperDialup : private HelperConnectionHolder, public HelperDialup {
+public:
+    explicit StandaloneHelperDialup(EventLoop& loop, const std::string& address = {})
+        : HelperConnectionHolder(loop, address), HelperDialup(held_connection) {}
+};
+
 }  // namespace qor::helper_bus

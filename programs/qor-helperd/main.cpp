@@ -34,6 +34,11 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--dialup" && i + 1 < argc) {
             dialup_kind = argv[++i];
+            // The helper serves pppd itself; "helper" would have it call itself.
+            if (dialup_kind != "pppd" && dialup_kind != "sim") {
+                std::cerr << kUsage;
+                return 2;
+            }
         } else if (arg == "--scenario" && i + 1 < argc) {
             settings.sim_scenario_file = argv[++i];
         } else {
