@@ -191,8 +191,19 @@ int DialupService::get_credentials(sd_bus_message* m, void* self, sd_bus_error* 
     }
     DialParams params;
     const int code = of(self).dialup_.GetDialParams(from_utf8(name), params);
-    return sd_bus_reply_method_return(m, "iss", code, to_utf8(params.UserName).c_str(),
-                                      to_utf8(params.Password).c_str());
+    sd_bus_message* reply = nullptr;
+    if ((r = sd_bus_message_new_method_return(m, &reply)) < 0) {
+        return r;
+    }
+    // The stored password is in it: its memory is wiped when the message goes.
+    sd_bus_message_sensitive(reply);
+    r = sd_bus_message_append(reply, "iss", code, to_utf8(params.UserName).c_str(),
+                              to_utf8(params.Password).c_str());
+    if (r >= 0) {
+        r = sd_bus_send(nullptr, reply, nullptr);
+    }
+    sd_bus_message_unref(reply);
+    return r;
 }
 
 int DialupService::dial(sd_bus_message* m, void* self, sd_bus_error* e) {

@@ -105,8 +105,13 @@ int HelperDialup::PutAllEntryProps(text_view name, const RasEntry& entry) {
 }
 
 int HelperDialup::PutDialProps(text_view name, text_view user, text_view password) {
-    return code_of(bus_.call(kDialupInterface, "PutCredentials", "sss", to_utf8(name).c_str(),
-                             to_utf8(user).c_str(), to_utf8(password).c_str()));
+    const std::string n = to_utf8(name);
+    const std::string u = to_utf8(user);
+    const std::string p = to_utf8(password);
+    return code_of(bus_.call_with(kDialupInterface, "PutCredentials", [&](sd_bus_message* m) {
+        sd_bus_message_sensitive(m);
+        return sd_bus_message_append(m, "sss", n.c_str(), u.c_str(), p.c_str());
+    }));
 }
 
 int HelperDialup::GetEntryProps(text_view name, RasEntry& out) {
@@ -147,9 +152,14 @@ int HelperDialup::GetDialParams(text_view name, DialParams& out) {
 }
 
 int HelperDialup::ConnectEx(const DialParams& params, RasHandle& handle, DialNotify notify) {
-    const Reply reply =
-        bus_.call(kDialupInterface, "Dial", "sss", to_utf8(params.EntryName).c_str(),
-                  to_utf8(params.UserName).c_str(), to_utf8(params.Password).c_str());
+    const std::string n = to_utf8(params.EntryName);
+    const std::string u = to_utf8(params.UserName);
+    const std::string p = to_utf8(params.Password);
+    const Reply reply = bus_.call_with(kDialupInterface, "Dial", [&](sd_bus_message* m) {
+        // The password is in it: its memory is wiped when the message goes.
+        sd_bus_message_sensitive(m);
+        return sd_bus_message_append(m, "sss", n.c_str(), u.c_str(), p.c_str());
+    });
     if (!reply.ok()) {
         return failed(reply);
     }
