@@ -41,6 +41,22 @@ bool same_route(const ForwardRow& shown, const ForwardRow& added) {
             shown.interface_index == added.interface_index);
 }
 
+// The row an add made, as the table shows it: the one that is new since `before`. The request
+// itself when the table could not be read.
+ForwardRow created_row(const std::optional<std::vector<ForwardRow>>& before,
+                       const std::optional<std::vector<ForwardRow>>& after,
+                       const ForwardRow& requested) {
+    if (before && after) {
+        for (const ForwardRow& shown : *after) {
+            const bool is_new = std::find(before->begin(), before->end(), shown) == before->end();
+            if (is_new && same_route(shown, requested)) {
+                return shown;
+            }
+        }
+    }
+    return requested;
+}
+
 int send_and_unref(sd_bus_message* reply, int r) {
     if (r >= 0) {
         r = sd_bus_send(nullptr, reply, nullptr);
@@ -69,19 +85,6 @@ const sd_bus_vtable* RoutesService::methods() const {
     return table;
 }
 
-bool RoutesService::delete_added(const ForwardRow& added) {
-    const auto rows = routing_.forward_table();
-    if (!rows) {
-        return false;
-    }
-    for (const ForwardRow& shown : *rows) {
-        if (same_route(shown, added)) {
-            return routing_.delete_route(shown);
-        }
-    }
-    return false;
-}
-
 void RoutesService::caller_left(const std::string& bus_name) {
     const auto it = added_.find(bus_name);
     if (it == added_.end()) {
@@ -89,7 +92,7 @@ void RoutesService::caller_left(const std::string& bus_name) {
     }
     // Newest first, so that a route that needed an earlier one goes before it.
     for (auto row = it->second.rbegin(); row != it->second.rend(); ++row) {
-        delete_added(*row);
+        routing_.delete_route(*row);
     }
     added_.erase(it);
 }
@@ -129,9 +132,14 @@ int RoutesService::add_route(sd_bus_message* m, void* self, sd_bus_error* e) {
     if (!caller) {
         return r;
     }
-    const bool added = is_acceptable_route(row) && of(self).routing_.add_route(row);
+    RoutingTable& routing = of(self).routing_;
+    if (!is_acceptable_route(row)) {
+        return sd_bus_reply_method_return(m, "b", 0);
+    }
+    const auto before = routing.forward_table();
+    const bool added = routing.add_route(row);
     if (added) {
-        of(self).added_[caller->name].push_back(row);
+        of(self).added_[caller->name].push_back(created_row(before, routing.forward_table(), row));
     }
     return sd_bus_reply_method_return(m, "b", added);
 }
@@ -146,9 +154,10 @@ int RoutesService::delete_route(sd_bus_message* m, void* self, sd_bus_error* e) 
     if (!caller) {
         return r;
     }
+    // Only the very row an add of this caller made goes: another route that merely shares its
+    // destination and gateway stays.
     auto& mine = of(self).added_[caller->name];
-    const auto it = std::find_if(mine.begin(), mine.end(),
-                                 [&](const ForwardRow& added) { return same_route(row, added); });
+    const auto it = std::find(mine.begin(), mine.end(), row);
     if (it == mine.end()) {
         return sd_bus_error_set(e, helper_bus::kAccessDeniedError,
                                 "Access denied: only routes this client added can be removed.");

@@ -29,11 +29,9 @@ public:
     static int adapters(sd_bus_message* m, void* self, sd_bus_error* e);
 
 private:
-    // Deletes the row of the table that `added` became; false when there is none.
-    bool delete_added(const ForwardRow& added);
-
     RoutingTable& routing_;
-    std::map<std::string, std::vector<ForwardRow>> added_;  // by the caller's bus name
+    // By the caller's bus name: the rows its adds made, as the table shows them.
+    std::map<std::string, std::vector<ForwardRow>> added_;
 };
 
 }  // namespace qor::helper

@@ -12,11 +12,16 @@ BusPump::BusPump(sd_bus* bus, EventLoop& loop, std::function<void()> process)
         wake_[0] = wake_[1] = -1;
     }
     // Messages may already wait in the connection's queue (read while it was being set up).
-    loop_.post([this] { process_(); });
+    loop_.post([this, alive = alive_] {
+        if (*alive) {
+            process_();
+        }
+    });
     watcher_ = std::thread([this] { watch(); });
 }
 
 BusPump::~BusPump() {
+    *alive_ = false;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -43,7 +48,10 @@ void BusPump::watch() {
         }
         std::unique_lock lock(mutex_);
         processed_ = false;
-        loop_.post([this] {
+        loop_.post([this, alive = alive_] {
+            if (!*alive) {
+                return;
+            }
             process_();
             std::lock_guard done(mutex_);
             processed_ = true;

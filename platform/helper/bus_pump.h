@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +36,8 @@ private:
     bool processed_ = false;
     bool stopping_ = false;
     std::thread watcher_;
+    // Work already posted may outlive the pump in the loop's queue; it checks this first.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qor::helper_bus

@@ -190,5 +190,31 @@ TEST_F(HelperHostileValuesTest, ACallerCannotRemoveRoutesItDidNotAdd) {
               std::vector<ForwardRow>{default_route});
 }
 
+// A route the system made to the same place through the same gateway is not the caller's to
+// remove because the caller added one like it.
+TEST_F(HelperHostileValuesTest, ARouteLikeTheAddedOneIsNotTheCallers) {
+    ForwardRow system_row = host_route(0x0900000au, 0xfe00a8c0u);
+    system_row.interface_index = 3;
+    system_row.metric = 50;
+    Adapter lan;
+    lan.index = 2;
+    lan.addresses = {{0x0100a8c0u, 0x00ffffffu}};
+    helper.on_helper([&](HelperStandIns& h) {
+        h.routing.rows = {system_row};
+        h.routing.adapter_list = {lan};
+    });
+    ForwardRow mine = host_route(0x0900000au, 0xfe00a8c0u);
+    mine.interface_index = kInterfaceChosenBySystem;
+    ASSERT_TRUE(routing.add_route(mine));
+    // As the table shows it: the system chose the interface.
+    mine.interface_index = 2;
+    ASSERT_EQ(helper.on_helper([](HelperStandIns& h) { return h.routing.rows.size(); }), 2u);
+
+    EXPECT_FALSE(routing.delete_route(system_row));
+    EXPECT_TRUE(routing.delete_route(mine));
+    EXPECT_EQ(helper.on_helper([](HelperStandIns& h) { return h.routing.rows; }),
+              std::vector<ForwardRow>{system_row});
+}
+
 }  // namespace
 }  // namespace qor::helper_test
