@@ -394,6 +394,12 @@ int DialupService::reset_counters(sd_bus_message* m, void* self, sd_bus_error* e
     if (!caller) {
         return r;
     }
+    // The service resets every connection's counters at once: not while another user's runs.
+    for (const auto& [handle, owner] : of(self).connection_owners_) {
+        if (owner.uid != caller->uid) {
+            return deny(e, kNotYourConnection);
+        }
+    }
     of(self).dialup_.ResetPerfStats();
     return sd_bus_reply_method_return(m, "");
 }

@@ -60,6 +60,7 @@ TEST_F(HelperOwnershipTest, AnotherUserCannotTouchTheConnectionOrTheEntry) {
         SCOPED_TRACE(call);
         EXPECT_NE(as_nobody(call).find("belongs to another user"), std::string::npos);
     }
+    EXPECT_NE(as_nobody("ResetCounters").find("belongs to another user"), std::string::npos);
     const std::string listed = as_nobody("Connections");
     EXPECT_NE(listed.find("array ["), std::string::npos) << listed;
     EXPECT_EQ(listed.find("mine"), std::string::npos) << listed;
