@@ -3,7 +3,8 @@
 # Folders not listed (programs/, tests/, bench/, fuzz/) may include anything.
 set(QOR_LAYERS
   util platform platform/support wire ui catalogue hostnet connection app gui
-  platform/linux/iconv platform/linux/sqlite platform/linux platform/qt sim backend)
+  platform/linux/iconv platform/linux/sqlite platform/linux platform/qt platform/helper sim helper
+  backend)
 
 set(QOR_ALLOWED_util             util)
 set(QOR_ALLOWED_platform         util platform)
@@ -22,6 +23,11 @@ set(QOR_ALLOWED_platform/linux/sqlite util platform platform/linux/sqlite)
 set(QOR_ALLOWED_platform/linux   util platform platform/support wire platform/linux/iconv
                                  platform/linux/sqlite platform/linux)
 set(QOR_ALLOWED_platform/qt      util platform platform/support platform/qt)
+# The same interfaces as calls to the privileged helper; the helper itself serves them over the
+# Linux implementations and shares the pppd layer's rules for what it accepts.
+set(QOR_ALLOWED_platform/helper  util platform platform/support platform/helper)
+set(QOR_ALLOWED_helper           util platform platform/support platform/linux platform/helper
+                                 helper)
 set(QOR_ALLOWED_sim              util platform platform/support wire ui sim)
 # The reference back end shares only the wire contract with the client, and the GBK code page and
 # the SQLite layer with its Linux implementations.

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the core and Linux unit tests with the address and undefined-behaviour sanitizers
+# Builds the core, Linux and helper unit tests with the address and undefined-behaviour sanitizers
 # (preset asan, folder build-asan) and runs both programs side by side. Any finding fails the
 # test that caused it, so the program fails. QOR_ASAN_STEP=build or =run does one half only.
 # The last line reads "sanitizers: N passed, N failed" (one per test program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-programs=(qor_core_tests qor_linux_tests)
+programs=(qor_core_tests qor_linux_tests qor_helper_tests)
 step=${QOR_ASAN_STEP:-all}
 
 if [ "$step" != run ]; then

@@ -11,7 +11,7 @@ PACKAGES=(
   libmnl-dev libcpp-httplib-dev libinih-dev
   opencc libopencc-data
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libx11-dev libxcb1-dev libx11-xcb-dev
-  xvfb xauth xdotool x11-apps imagemagick fonts-noto-cjk dbus-daemon
+  xvfb xauth xdotool x11-apps imagemagick fonts-noto-cjk dbus-daemon dbus-bin libsystemd-dev
   iproute2 iputils-ping fping procps psmisc
   ppp pptp-linux xl2tpd
   wrk curl nginx-light ccache

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/helper/helper_facilities.h"
 #include "platform/linux/pppd/pppd_dialup.h"
 #include "sim/sim_dialup.h"
 
@@ -12,6 +13,9 @@ std::unique_ptr<Dialup> make_dialup(const std::string& kind, const DialupSetting
     if (kind.empty() || kind == "pppd") {
         return std::make_unique<PppdDialup>(loop, settings.pppd, routing);
     }
+    if (kind == "helper") {
+        return std::make_unique<helper_bus::StandaloneHelperDialup>(loop);
+    }
     if (kind == "sim") {
         sim::DialScenario scenario;
         if (!settings.sim_scenario_file.empty()) {
@@ -19,7 +23,7 @@ std::unique_ptr<Dialup> make_dialup(const std::string& kind, const DialupSetting
         }
         return std::make_unique<sim::SimDialup>(loop, std::move(scenario));
     }
-    throw std::invalid_argument("unknown dial-up service '" + kind + "' (use pppd or sim)");
+    throw std::invalid_argument("unknown dial-up service '" + kind + "' (use pppd, helper or sim)");
 }
 
 }  // namespace qor::linux_impl

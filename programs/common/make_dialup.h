@@ -1,6 +1,6 @@
 #pragma once
-// Chooses the dial-up service: pppd on a real desktop (the default), or the simulated service
-// that the demo and tests dial.
+// Chooses the dial-up service: pppd in this process (the default), pppd through the privileged
+// helper qor-helperd on the system bus, or the simulated service that the demo and tests dial.
 
 #include <memory>
 #include <string>
@@ -18,8 +18,8 @@ struct DialupSettings {
     std::string sim_scenario_file;
 };
 
-// `kind` "pppd" (or empty) or "sim". Throws std::invalid_argument for any other kind, and
-// sim::ScenarioError for an unreadable scenario. pppd keeps each server's route in `routing`,
+// `kind` "pppd" (or empty), "helper" or "sim". Throws std::invalid_argument for any other kind,
+// and sim::ScenarioError for an unreadable scenario. pppd keeps each server's route in `routing`,
 // which outlives the service.
 std::unique_ptr<Dialup> make_dialup(const std::string& kind, const DialupSettings& settings,
                                     EventLoop& loop, RoutingTable& routing);

@@ -8,7 +8,7 @@
 namespace qor::headless {
 
 struct DialOptions {
-    std::string service = "pppd";  // or "sim"
+    std::string service = "pppd";  // or "helper" or "sim"
     std::string sim_scenario;      // scenario file of the simulated service
     std::string phonebook_dir;     // empty: the dial-up layer's default
     std::string pppd_program;      // empty: the dial-up layer's default

@@ -22,8 +22,9 @@ std::optional<ClientOptions> parse_client_options(int argc, char** argv, std::st
             ok = value(ignored);
         } else if (arg == "--dialup") {
             ok = value(options.dialup);
-            if (ok && options.dialup != "pppd" && options.dialup != "sim") {
-                error = "--dialup takes pppd or sim, not " + options.dialup;
+            if (ok && options.dialup != "pppd" && options.dialup != "helper" &&
+                options.dialup != "sim") {
+                error = "--dialup takes pppd, helper or sim, not " + options.dialup;
                 ok = false;
             }
         } else if (arg == "--scenario") {

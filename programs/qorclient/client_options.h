@@ -7,10 +7,17 @@
 namespace qor {
 
 struct ClientOptions {
-    std::string dialup = "pppd";  // "pppd" or "sim"
-    std::string scenario_file;    // simulated dial-up only
-    std::string config_dir;       // per-user store and secret key; empty: the user's default
-    std::string system_dir;       // machine-wide store; empty: the system default
+    // True when the host's privileged facilities are reached through qor-helperd.
+    bool through_helper(bool running_as_root) const {
+        return dialup == "helper" || (dialup == "pppd" && !running_as_root);
+    }
+
+    // "pppd": in this process when it runs as root, otherwise through qor-helperd; "helper":
+    // through qor-helperd always; "sim": the simulated service.
+    std::string dialup = "pppd";
+    std::string scenario_file;  // simulated dial-up only
+    std::string config_dir;     // per-user store and secret key; empty: the user's default
+    std::string system_dir;     // machine-wide store; empty: the system default
 };
 
 // Parses what Qt left of argv. --deployment is read elsewhere and skipped here. Returns
@@ -18,7 +25,7 @@ struct ClientOptions {
 std::optional<ClientOptions> parse_client_options(int argc, char** argv, std::string& error);
 
 inline constexpr char kClientUsage[] =
-    "usage: qorclient [--deployment FILE] [--dialup pppd|sim] [--scenario FILE]\n"
+    "usage: qorclient [--deployment FILE] [--dialup pppd|helper|sim] [--scenario FILE]\n"
     "                 [--config-dir DIR] [--system-dir DIR]\n";
 
 }  // namespace qor

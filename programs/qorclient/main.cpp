@@ -1,5 +1,7 @@
 // The desktop client: wires the real facilities into the core and runs the window thread.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <filesystem>
 #include <iostream>
@@ -27,6 +29,7 @@
 #include "gui/qt_toolkit.h"
 #include "hostnet/host_journal_replay.h"
 #include "hostnet/l2tp_preparation.h"
+#include "platform/helper/helper_facilities.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/file_host_journal.h"
 #include "platform/linux/icmp_echo_socket.h"
@@ -74,6 +77,13 @@ std::unique_ptr<Hotkeys> session_hotkeys() {
     return std::make_unique<qt::X11Hotkeys>();
 }
 
+// The stand-in with the simulated dial-up, else the helper's facility when the helper is used,
+// else the host's own.
+template <typename Facility>
+Facility& choose(bool simulated, Facility& stand_in, Facility* through_helper, Facility& host) {
+    return simulated ? stand_in : through_helper != nullptr ? *through_helper : host;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,8 +110,15 @@ int main(int argc, char** argv) {
     linux_impl::DialupSettings dialup_settings;
     dialup_settings.sim_scenario_file = options->scenario_file;
     std::unique_ptr<Dialup> dialup;
+    // A user's client reaches pppd, routes and DNS through the privileged helper; root (in
+    // development) runs them in this process.
+    std::unique_ptr<helper_bus::HelperFacilities> helper;
     try {
-        dialup = linux_impl::make_dialup(options->dialup, dialup_settings, loop, host_routing);
+        if (options->through_helper(::geteuid() == 0)) {
+            helper = std::make_unique<helper_bus::HelperFacilities>(loop);
+        } else {
+            dialup = linux_impl::make_dialup(options->dialup, dialup_settings, loop, host_routing);
+        }
     } catch (const std::exception& e) {
         std::cerr << "qorclient: the dial-up service cannot start: " << e.what() << "\n";
         return 2;
@@ -153,12 +170,14 @@ int main(int argc, char** argv) {
     const bool simulated = options->dialup == "sim";
     Processes& processes =
         simulated ? static_cast<Processes&>(stand_ins.processes) : host_processes;
-    SystemServices& services =
-        simulated ? static_cast<SystemServices&>(stand_ins.services) : host_services;
-    RoutingTable& routing =
-        simulated ? static_cast<RoutingTable&>(stand_ins.routing) : host_routing;
+    SystemServices& services = choose<SystemServices>(
+        simulated, stand_ins.services, helper ? &helper->services : nullptr, host_services);
+    RoutingTable& routing = choose<RoutingTable>(simulated, stand_ins.routing,
+                                                 helper ? &helper->routing : nullptr, host_routing);
     DnsServers& dns_servers =
-        simulated ? static_cast<DnsServers&>(stand_ins.dns_servers) : host_dns_servers;
+        choose<DnsServers>(simulated, stand_ins.dns_servers,
+                           helper ? &helper->dns_servers : nullptr, host_dns_servers);
+    Dialup& dial_service = helper ? helper->dialup : *dialup;
     // The journal sits beside the phonebook, in memory like everything it names.
     linux_impl::FileHostJournal host_journal(
         (std::filesystem::path(dialup_settings.pppd.phonebook_dir).parent_path() / "journal")
@@ -195,7 +214,7 @@ int main(int argc, char** argv) {
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(
         Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets, *deployment,
-                 traditional, routing, dns_servers, browser_data, *dialup, *hotkeys, processes,
+                 traditional, routing, dns_servers, browser_data, dial_service, *hotkeys, processes,
                  services, icmp, identity, journal, tunnel_dns, ipv6_guard},
         program_dir);
     int exit_code = 0;

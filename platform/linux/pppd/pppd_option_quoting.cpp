@@ -32,8 +32,7 @@ std::optional<std::string> quote_pppd_word(text_view value) {
     return word;
 }
 
-namespace {
-bool is_ipv4(std::string_view s) {
+bool is_dotted_ipv4(std::string_view s) {
     int numbers = 0;
     std::size_t i = 0;
     while (i <= s.size()) {
@@ -60,6 +59,7 @@ bool is_ipv4(std::string_view s) {
     return numbers == 4;
 }
 
+namespace {
 bool is_host_name(std::string_view s) {
     if (s.empty() || s.size() > 253) {
         return false;
@@ -108,7 +108,7 @@ bool is_safe_host(text_view host) {
     const std::string s = to_utf8(host);
     // A name of digits and dots that is not a valid address would be read as one by pptp.
     if (all_digits_and_dots(s)) {
-        return is_ipv4(s);
+        return is_dotted_ipv4(s);
     }
     // Hexadecimal and shortened forms ("0x0a.0.0.1", "0xa000001") pass as names, yet the
     // resolver reads them as addresses: only the plain dotted form may name an address.

@@ -23,6 +23,10 @@ std::optional<std::string> quote_pppd_word(text_view value);
 // the shell that runs the `pty` command.
 bool is_safe_host(text_view host);
 
+// Four decimal numbers 0-255 joined by dots, without leading zeros (which the resolver would read
+// as octal): the only address form that reaches pppd or the system.
+bool is_dotted_ipv4(std::string_view address);
+
 // Entry names become file names and pppd link names: letters, digits, '.', '_' and '-', not
 // starting with '.' or '-', at most 64 characters.
 bool is_safe_entry_name(text_view name);

@@ -1,0 +1,42 @@
+#include "helper_under_test.h"
+
+#include "platform/helper/helper_bus_api.h"
+
+namespace qor::helper_test {
+
+HelperUnderTest::HelperUnderTest(const std::string& address, sim::DialScenario scenario)
+    : host_(std::make_unique<HelperStandIns>(loop_, std::move(scenario))) {
+    host_->services.known[u"xl2tpd"] = ServiceState::Stopped;
+    host_->services.known[u"ssh"] = ServiceState::Running;
+    if (sd_bus_new(&bus_) < 0) {
+        return;
+    }
+    sd_bus_set_address(bus_, address.c_str());
+    sd_bus_set_bus_client(bus_, 1);
+    if (sd_bus_start(bus_) < 0) {
+        return;
+    }
+    std::promise<bool> started;
+    auto ready = started.get_future();
+    thread_ = std::thread([this, &started] {
+        helper::HelperDaemon daemon(
+            bus_, loop_,
+            {host_->dialup, host_->routing, host_->dns, host_->services, {kPreparedService}});
+        const bool ok = daemon.start(helper_bus::kService) >= 0;
+        started.set_value(ok);
+        if (ok) {
+            loop_.run_until([] { return false; });
+        }
+    });
+    serving_ = ready.get();
+}
+
+HelperUnderTest::~HelperUnderTest() {
+    loop_.request_quit();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    sd_bus_flush_close_unref(bus_);
+}
+
+}  // namespace qor::helper_test

@@ -1,0 +1,41 @@
+#pragma once
+// A stand-in for polkit's authority on a private bus: it answers CheckAuthorization for the
+// actions and uids the test allows, looking the subject's uid up by its bus name as polkit does,
+// and records every question.
+
+#include <sys/types.h>
+#include <systemd/sd-bus.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qor::helper_test {
+
+class StandInAuthority {
+public:
+    explicit StandInAuthority(const std::string& address);
+    ~StandInAuthority();
+
+    // Every action of the helper is allowed to `uids` unless `actions` names fewer.
+    void allow(std::set<std::string> actions, std::set<uid_t> uids);
+    // "KIND NAME ACTION" per question, in order.
+    std::vector<std::string> questions();
+
+private:
+    static int check(sd_bus_message* m, void* self, sd_bus_error* e);
+    void serve();
+
+    sd_bus* bus_ = nullptr;
+    sd_bus_slot* slot_ = nullptr;
+    int wake_[2] = {-1, -1};
+    std::mutex mutex_;
+    std::set<std::string> actions_;
+    std::set<uid_t> uids_;
+    std::vector<std::string> questions_;
+    std::thread thread_;
+};
+
+}  // namespace qor::helper_test
