@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/form7.h"
 #include "app/frmmain.h"
+#include "app/route_set_loading.h"
 #include "app/tray_menu.h"
 #include "catalogue/batch_speed_test.h"
 #include "catalogue/line_browser.h"
@@ -70,7 +71,10 @@ void compose_host_network(Application& app, Tfrmmain& w) {
     w.sButton2.on_click = [&w] { w.sButton2Click(); };
     w.sButton3.on_click = [&w] { w.sButton3Click(); };
 
-    w.hooks.create_routerlist = [&app] { app.routerlist = Tmyrouters(); };
+    w.hooks.create_routerlist = [&app, &w] {
+        app.routerlist = Tmyrouters();
+        load_route_sets(app, w);
+    };
     w.hooks.remove_routes = [&w] { w.routes().delroutetable(); };
     w.hooks.getlocaldns = [&w] { w.dns().getlocaldns(); };
 }

@@ -20,6 +20,8 @@
 #include "gui/http_page_loader.h"
 #include "gui/qt_toolkit.h"
 #include "platform/linux/curl_http.h"
+#include "platform/linux/folders.h"
+#include "platform/linux/webview_browser_data.h"
 #include "platform/linux/icmp_echo_socket.h"
 #include "platform/linux/iconv/iconv_codec.h"
 #include "platform/linux/netlink_routing.h"
@@ -28,7 +30,6 @@
 #include "platform/linux/sqlite_store.h"
 #include "platform/linux/system_dns_servers.h"
 #include "platform/linux/systemctl_services.h"
-#include "platform/linux/webview_browser_data.h"
 #include "platform/qt/portal_hotkey.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/x11_hotkey.h"
@@ -154,6 +155,10 @@ int main(int argc, char** argv) {
                              *deployment, traditional, routing, dns_servers, browser_data, *dialup,
                              *hotkeys, processes, services, icmp},
                     program_dir);
+    app.route_sets_file =
+        from_utf8((options->config_dir.empty() ? linux_impl::user_config_folder() + "/qorclient"
+                                               : options->config_dir) +
+                  "/route-sets.ini");
     int exit_code = 0;
     app.on_exit = [&](int code) {
         exit_code = code;
