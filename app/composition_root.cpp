@@ -1,6 +1,7 @@
 #include "app/composition_root.h"
 
 #include "app/application.h"
+#include "app/browser_notice.h"
 #include "app/form1.h"
 #include "app/form7.h"
 #include "app/frmmain.h"
@@ -64,6 +65,9 @@ void compose_host_network(Application& app, Tfrmmain& w) {
             return w.connection() != nullptr ? w.connection()->client_address() : text{};
         });
     subsystems.browser_cleanup = std::make_unique<BrowserCleanup>(platform.browser_data);
+    subsystems.browser_cleanup->on_browsers_running = [&app](const std::vector<text>& profiles) {
+        tell_browsers_running(app, profiles);
+    };
 
     w.routetype.on_change = [&w] { w.routetypeChange(); };
     w.com_game.on_change = [&w] { w.com_gameClick(); };

@@ -21,7 +21,7 @@
 #include "gui/qt_toolkit.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/folders.h"
-#include "platform/linux/webview_browser_data.h"
+#include "platform/linux/home_browser_data.h"
 #include "platform/linux/icmp_echo_socket.h"
 #include "platform/linux/iconv/iconv_codec.h"
 #include "platform/linux/netlink_routing.h"
@@ -147,7 +147,9 @@ int main(int argc, char** argv) {
         folders = {in_dir(options->config_dir, "webview/cookies"),
                    in_dir(options->config_dir, "webview/cache")};
     }
-    linux_impl::WebViewBrowserData browser_data(folders);
+    // The user's own browsers are cleaned by the real client only, as the host's routes are.
+    linux_impl::HomeBrowserData browser_data(
+        folders, simulated ? linux_impl::UserFolders{} : linux_impl::UserFolders::current_user());
     // Echoes are real even with the simulated dial-up: the demo's lines answer on loopback.
     linux_impl::IcmpEchoSocket icmp(loop);
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
