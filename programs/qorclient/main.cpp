@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
         simulated ? static_cast<Processes&>(stand_ins.processes) : host_processes;
     SystemServices& services =
         simulated ? static_cast<SystemServices&>(stand_ins.services) : host_services;
+    // Every route the routing modes add at connect and delete at its end (global mode's bypass
+    // route, a route set's networks) goes through this one table: a record of the host's changes
+    // wraps it here, as a RoutingTable over the chosen one.
     RoutingTable& routing =
         simulated ? static_cast<RoutingTable&>(stand_ins.routing) : host_routing;
     DnsServers& dns_servers =
