@@ -93,6 +93,8 @@ public:
     // the DNS servers found at first show.
     Tmyrouters routerlist;
     RouteSets route_sets;
+    // The user's own route-set file (UTF-8); empty: none.
+    text route_sets_file;
     DnsState dns_state;
     // "2" while the first-show work is due, "1" once done.
     text mainshow_pending;

@@ -1,10 +1,12 @@
 #include "app/composition_root.h"
 
 #include "app/application.h"
+#include "app/browser_notice.h"
 #include "app/form1.h"
 #include "app/form7.h"
 #include "app/frmmain.h"
 #include "app/main_menu.h"
+#include "app/route_set_loading.h"
 #include "app/tray_menu.h"
 #include "catalogue/batch_speed_test.h"
 #include "catalogue/line_browser.h"
@@ -68,6 +70,9 @@ void compose_host_network(Application& app, Tfrmmain& w) {
     subsystems.browser_cleanup = std::make_unique<BrowserCleanup>(platform.browser_data);
     subsystems.safeguards = std::make_unique<TunnelSafeguards>(
         platform.host_journal, platform.tunnel_dns, platform.ipv6_guard);
+    subsystems.browser_cleanup->on_browsers_running = [&app](const std::vector<text>& profiles) {
+        tell_browsers_running(app, profiles);
+    };
 
     w.routetype.on_change = [&w] { w.routetypeChange(); };
     w.com_game.on_change = [&w] { w.com_gameClick(); };
@@ -75,7 +80,10 @@ void compose_host_network(Application& app, Tfrmmain& w) {
     w.sButton2.on_click = [&w] { w.sButton2Click(); };
     w.sButton3.on_click = [&w] { w.sButton3Click(); };
 
-    w.hooks.create_routerlist = [&app] { app.routerlist = Tmyrouters(); };
+    w.hooks.create_routerlist = [&app, &w] {
+        app.routerlist = Tmyrouters();
+        load_route_sets(app, w);
+    };
     w.hooks.remove_routes = [&w] { w.routes().delroutetable(); };
     w.hooks.getlocaldns = [&w] { w.dns().getlocaldns(); };
     w.hooks.restore_host = [&w] { w.subsystems.safeguards->restore_all(); };

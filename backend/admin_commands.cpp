@@ -9,6 +9,7 @@
 #include "backend/cards.h"
 #include "backend/catalogue.h"
 #include "backend/command_line.h"
+#include "backend/route_sets.h"
 #include "backend/schema.h"
 #include "backend/settings.h"
 #include "backend/traditional_names.h"
@@ -251,6 +252,36 @@ int config_set(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+int route_set_import(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+    const std::string name = cl.required("name");
+    if (name.empty() || name.find_first_of("[]\r\n") != std::string::npos || name == "全局加速") {
+        throw UsageError("a set name is not empty, has no [ ] or line breaks and is not 全局加速");
+    }
+    std::ifstream in(cl.required("file"));
+    if (!in) {
+        throw UsageError("cannot read " + cl.get("file"));
+    }
+    const NetworkFile file = read_network_file(in);
+    for (const auto& skipped : file.skipped) {
+        err << "qor-backend: skipped " << skipped << "\n";
+    }
+    sqlite::Database db = open_database(cl.required("db"));
+    create_schema(db);
+    replace_route_set(db, name, file.routes);
+    out << "route set " << name << ": " << file.routes.size() << " networks\n";
+    return 0;
+}
+
+int route_set_remove(const CommandLine& cl, std::ostream& out) {
+    sqlite::Database db = open_database(cl.required("db"));
+    create_schema(db);
+    if (!remove_route_set(db, cl.required("name"))) {
+        throw std::invalid_argument("no route set named \"" + cl.get("name") + "\"");
+    }
+    out << "route set removed\n";
+    return 0;
+}
+
 }  // namespace
 
 int run_admin_command(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -282,6 +313,12 @@ int run_admin_command(const std::vector<std::string>& args, std::istream& in, st
         }
         if (command == "line import") {
             return line_import(CommandLine(rest, {}), out);
+        }
+        if (command == "route-set import") {
+            return route_set_import(CommandLine(rest, {}), out, err);
+        }
+        if (command == "route-set remove") {
+            return route_set_remove(CommandLine(rest, {}), out);
         }
         if (command == "release set") {
             return release_set(CommandLine(rest, {}), out);

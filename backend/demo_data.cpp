@@ -3,6 +3,7 @@
 #include "backend/accounts.h"
 #include "backend/cards.h"
 #include "backend/catalogue.h"
+#include "backend/route_sets.h"
 #include "backend/settings.h"
 #include "backend/traditional_names.h"
 
@@ -137,6 +138,11 @@ bool seed_demo(sqlite::Database& db, std::int64_t now) {
                              l.l2tp, l.type, l.info, l.dial_user, l.dial_pass});
     }
     add_lines(db, lines);
+    // A small set for the mode selector; the documentation networks lead nowhere real.
+    replace_route_set(db, "演示直连",
+                      {{"192.0.2.0", "255.255.255.0"},
+                       {"198.51.100.0", "255.255.255.0"},
+                       {"203.0.113.0", "255.255.255.0"}});
     sqlite::Transaction tx(db);
     set_setting(db, kChangeIp, "2");
     set_setting(db, kRegistration, "open");
@@ -155,6 +161,7 @@ void describe_demo(std::ostream& out) {
     for (const auto& c : kCards) {
         out << "  " << c.number << " / " << c.password << ": " << c.shows << "\n";
     }
+    out << "Route set: 演示直连 (three documentation networks)\n";
 }
 
 }  // namespace qor::backend

@@ -35,6 +35,8 @@ std::vector<PageRoute> page_routes(PageContext& ctx) {
             {M::post, page_pattern("datecheckqor66", suffix),
              [&ctx, lang](const Request& q, Response& r) { expiry_check_page(ctx, lang, q, r); }});
     }
+    routes.push_back({M::get, page_pattern("routesetqor66"),
+                      [&ctx](const Request& q, Response& r) { route_set_page(ctx, q, r); }});
     routes.push_back({M::post, page_pattern("ipcheckqor66"),
                       [&ctx](const Request& q, Response& r) { line_info_page(ctx, q, r); }});
     routes.push_back({M::post, page_pattern("statuscheckqor66"),

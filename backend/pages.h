@@ -17,6 +17,8 @@ void account_check_page(PageContext& ctx, Language lang, const httplib::Request&
 // Line list and its refresh: the INI text, empty unless viewstr is the user's token.
 void line_list_page(PageContext& ctx, Language lang, const httplib::Request& req,
                     httplib::Response& res);
+// Route sets: the provider's sets as INI text, empty unless viewstr is the user's token.
+void route_set_page(PageContext& ctx, const httplib::Request& req, httplib::Response& res);
 // Line information: own-credentials marker, handed-out credentials or a user-only name.
 void line_info_page(PageContext& ctx, const httplib::Request& req, httplib::Response& res);
 // Status report: the over-limit marker or "ok".

@@ -73,6 +73,18 @@ CREATE TABLE IF NOT EXISTS live_sessions (
     last_seen INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS live_sessions_by_account ON live_sessions(account_id, first_seen);
+CREATE TABLE IF NOT EXISTS route_sets (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE,
+    position INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS route_set_routes (
+    set_id INTEGER NOT NULL REFERENCES route_sets(id),
+    position INTEGER NOT NULL,
+    destination TEXT NOT NULL,
+    mask TEXT NOT NULL,
+    PRIMARY KEY (set_id, position)
+);
 )SQL");
     tx.commit();
 }

@@ -27,6 +27,11 @@ const char* usage_text() {
   line import --db FILE --file TSV
       Tab-separated rows: area, name, English name, server, rate, L2TP, type
       [, info, dial user, dial password].
+  route-set import --db FILE --name NAME --file NETWORKS
+      Replaces (or adds) the route set NAME, which the client keeps on the local gateway. One
+      network a line: 198.51.100.0/24, "198.51.100.0 255.255.255.0" or 198.51.100.0|255.255.255.0;
+      "#" starts a comment. Bad lines and networks past the 2000th are skipped and listed.
+  route-set remove --db FILE --name NAME
   release set --db FILE [--version V] [--mode M] [--url URL]
   config set changeip on|off --db FILE
   config set bypass ADDRESS --db FILE

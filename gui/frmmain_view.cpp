@@ -83,6 +83,9 @@ void FrmmainView::build_line_selection(QWidget* client) {
     binder_.bind(window_.sLabel2, place<QLabel>(group, "sLabel2", 10, 18, 48, 22));
     auto* area = place<QComboBox>(group, "AreaTxt2", 60, 18, 150, 22);
     binder_.bind(window_.AreaTxt2, area);
+    // The routing mode sits beside the area: the protocol row has no room left.
+    binder_.bind(window_.sLabel5, place<QLabel>(group, "sLabel5", 216, 18, 40, 22));
+    binder_.bind(window_.routetype, place<QComboBox>(group, "routetype", 256, 18, 118, 22));
     binder_.bind(window_.sLabel3, place<QLabel>(group, "sLabel3", 10, 44, 48, 22));
     auto* line = place<QComboBox>(group, "IPAddrTxt", 60, 44, 314, 22);
     line->setMaxVisibleItems(20);

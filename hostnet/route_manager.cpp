@@ -1,6 +1,6 @@
 #include "hostnet/route_manager.h"
 
-#include <unordered_set>
+#include <vector>
 
 #include "hostnet/address_text.h"
 #include "hostnet/route_journal.h"
@@ -108,19 +108,32 @@ void RouteManager::delroutetable() {
     if (!table) {
         return;
     }
-    std::unordered_set<ipv4_address> listed;
+    struct Listed {
+        ipv4_address destination, mask, next_hop;
+    };
+    std::vector<Listed> listed;
     for (std::size_t i = 0; i < routerlist_.size(); ++i) {
         if (!routerlist_.in_use(i)) {
             continue;
         }
-        if (auto destination = dotted_to_address(routerlist_[i].destionation)) {
-            listed.insert(*destination);
+        const Tmyrouter& slot = routerlist_[i];
+        auto destination = dotted_to_address(slot.destionation);
+        auto mask = dotted_to_address(slot.mask);
+        auto gateway = dotted_to_address(slot.gateway);
+        if (destination && mask && gateway) {
+            listed.push_back({*destination, *mask, *gateway});
         }
     }
-    // Only the destination counts: any route to a listed destination goes, whatever its gateway.
+    // Only the rows the apply step could have added go: a route to the same destination that
+    // someone else made (the LAN's own link route, a link-local route of the network manager)
+    // has another mask or next hop and stays.
     for (const auto& row : *table) {
-        if (listed.count(row.destination) != 0) {
-            routing_.delete_route(row);
+        for (const auto& route : listed) {
+            if (row.destination == route.destination && row.mask == route.mask &&
+                row.next_hop == route.next_hop) {
+                routing_.delete_route(row);
+                break;
+            }
         }
     }
     // The list may have been rebuilt since the routes went in: what was added goes too.

@@ -38,7 +38,8 @@ public:
 
     // Adds every route in use to the host's table, on the local gateway's interface.
     void loadroutetable();
-    // Deletes every row of the host's table whose destination is a listed destination.
+    // Deletes every row of the host's table that is a listed route: destination, mask and
+    // next hop.
     void delroutetable();
 
 private:

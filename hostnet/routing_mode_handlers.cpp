@@ -67,4 +67,16 @@ void apply_routing_design_state(const RoutingModeDesign& c) {
     }
 }
 
+void offer_route_sets(const RoutingModeChoices& c, const std::vector<text>& set_names,
+                      const text& global_mode_name) {
+    std::vector<text> modes{global_mode_name};
+    modes.insert(modes.end(), set_names.begin(), set_names.end());
+    c.routetype.set_items(std::move(modes));
+    c.routetype.set_item_index(0);
+    c.routetype.set_visible(true);
+    c.sLabel5.set_visible(true);
+    c.com_game.set_items(set_names);
+    c.com_game.set_enabled(!set_names.empty());
+}
+
 }  // namespace qor

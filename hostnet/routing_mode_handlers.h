@@ -52,4 +52,14 @@ struct RoutingModeDesign {
 };
 void apply_routing_design_state(const RoutingModeDesign& controls);
 
+// Offers the route sets: the mode selector, shown with its label, lists the global mode first
+// and then every set; the route-set list holds the sets. The global mode stays selected.
+struct RoutingModeChoices {
+    ComboBox& routetype;
+    Label& sLabel5;
+    ComboBox& com_game;
+};
+void offer_route_sets(const RoutingModeChoices& controls, const std::vector<text>& set_names,
+                      const text& global_mode_name);
+
 }  // namespace qor

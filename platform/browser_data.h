@@ -1,6 +1,7 @@
 #pragma once
-// The embedded browser's stored data: its session, its cookie files and its cache. The
-// implementation works only inside the folders it was configured with and never follows a link.
+// The browsers' stored data: the embedded browser's session, cookie files and cache, and the
+// cookies and caches of the user's other browsers. An implementation works only inside the
+// folders it was configured with or the browsers' profile folders, and never follows a link.
 
 #include <vector>
 
@@ -22,6 +23,12 @@ public:
     virtual std::vector<text> cache_entries() = 0;
     // False when the entry could not be deleted (gone, in use, not a plain file).
     virtual bool delete_cache_entry(const text& entry) = 0;
+
+    // The web browsers the user has besides the embedded one: their cookies, and their caches.
+    // A browser that is running keeps its files (deleting them under it would damage its open
+    // databases); each returns the profiles left alone for that reason, named for the user.
+    virtual std::vector<text> clear_browser_cookies() { return {}; }
+    virtual std::vector<text> clear_browser_caches() { return {}; }
 };
 
 }  // namespace qor

@@ -1,6 +1,7 @@
 #pragma once
-// The embedded browser's data kept in memory: cookie files by name, cache entries, and a count
-// of ended sessions, for tests of the cleanup steps around a line change.
+// The browsers' data kept in memory: cookie files by name, cache entries, a count of ended
+// sessions and of the other browsers' cleanups, for tests of the cleanup steps around a line
+// change.
 
 #include <algorithm>
 #include <set>
@@ -24,10 +25,22 @@ public:
     }
     std::vector<text> cache_entries() override { return {cache.begin(), cache.end()}; }
     bool delete_cache_entry(const text& entry) override { return cache.erase(entry) == 1; }
+    // The other browsers: each clear is counted; the running profiles are reported as skipped.
+    std::vector<text> clear_browser_cookies() override {
+        ++browser_cookie_clears;
+        return running_profiles;
+    }
+    std::vector<text> clear_browser_caches() override {
+        ++browser_cache_clears;
+        return running_profiles;
+    }
 
     int sessions_ended = 0;
     std::set<text> cookie_files;
     std::set<text> cache;
+    int browser_cookie_clears = 0;
+    int browser_cache_clears = 0;
+    std::vector<text> running_profiles;
 };
 
 }  // namespace qor::sim

@@ -32,6 +32,8 @@
 #include "platform/helper/helper_facilities.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/file_host_journal.h"
+#include "platform/linux/folders.h"
+#include "platform/linux/home_browser_data.h"
 #include "platform/linux/icmp_echo_socket.h"
 #include "platform/linux/iconv/iconv_codec.h"
 #include "platform/linux/linux_ipv6_guard.h"
@@ -44,7 +46,6 @@
 #include "platform/linux/system_dns_servers.h"
 #include "platform/linux/systemctl_services.h"
 #include "platform/linux/user_identity.h"
-#include "platform/linux/webview_browser_data.h"
 #include "platform/qt/portal_hotkey.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/x11_hotkey.h"
@@ -201,7 +202,9 @@ int main(int argc, char** argv) {
         folders = {in_dir(options->config_dir, "webview/cookies"),
                    in_dir(options->config_dir, "webview/cache")};
     }
-    linux_impl::WebViewBrowserData browser_data(folders);
+    // The user's own browsers are cleaned by the real client only, as the host's routes are.
+    linux_impl::HomeBrowserData browser_data(
+        folders, simulated ? linux_impl::UserFolders{} : linux_impl::UserFolders::current_user());
     if (!simulated) {
         // L2TP is offered on its own where the host has what an L2TP dial needs.
         linux_impl::L2tpHostPaths l2tp_paths;
@@ -217,6 +220,10 @@ int main(int argc, char** argv) {
                  traditional, routing, dns_servers, browser_data, dial_service, *hotkeys, processes,
                  services, icmp, identity, journal, tunnel_dns, ipv6_guard},
         program_dir);
+    app.route_sets_file =
+        from_utf8((options->config_dir.empty() ? linux_impl::user_config_folder() + "/qorclient"
+                                               : options->config_dir) +
+                  "/route-sets.ini");
     int exit_code = 0;
     app.on_exit = [&](int code) {
         exit_code = code;

@@ -95,6 +95,8 @@ protected:
         return std::make_unique<sqlite::Database>(open_database(db_path_));
     }
     int port() const { return port_; }
+    // The server's database file, for the admin commands.
+    const std::string& db_path() const { return db_path_; }
 
 private:
     static Reply to_reply(const httplib::Result& r) {

@@ -1,6 +1,6 @@
-// The main window's routes and DNS around the process: routes built through the (hidden) mode
-// controls go again at close only while they are applied; the first show records the local
-// adapter's DNS servers.
+// The main window's routes and DNS around the process: routes built through the mode controls go
+// again at close only while they are applied; the first show records the local adapter's DNS
+// servers.
 #include "hostnet/address_text.h"
 #include "model_fixture.h"
 
@@ -50,11 +50,9 @@ TEST_F(MainWindowHostNetworkTest, CloseRemovesTheBypassRouteOnlyWhileRoutesAreAp
 
 TEST_F(MainWindowHostNetworkTest, FirstShowRecordsTheLocalAdaptersDns) {
     ASSERT_TRUE(start_logged_in());
-    auto& main = *app->frmmain();
-    // The creation leaves an empty route list; the local adapter is known once a mode built one.
-    EXPECT_FALSE(app->routerlist.in_use(0));
+    // The creation builds the global mode's list, whose first slot names the local gateway.
+    EXPECT_TRUE(app->routerlist.in_use(0));
     EXPECT_EQ(app->routerlist.size(), kRouteSlots);
-    main.routetype.user_select(0);
     loop.advance(1000);
     EXPECT_EQ(app->dns_state.saved_dns, u"192.168.1.1");
     EXPECT_EQ(app->dns_state.saved_dns_source, u"3");
@@ -62,7 +60,12 @@ TEST_F(MainWindowHostNetworkTest, FirstShowRecordsTheLocalAdaptersDns) {
 }
 
 TEST_F(MainWindowHostNetworkTest, FirstShowWithoutARouteListLeavesTheDnsStateEmpty) {
-    ASSERT_TRUE(start_logged_in());
+    // A discovery reply without a bypass address leaves the global mode's list empty.
+    serve_happy_back_end();
+    http.gets[kDiscoveryPrimary] = "1.2.3.4|6.6-1|acct1|(http://dl/new.exe)|2";
+    ASSERT_TRUE(start([](Tfrmlogin& l) { type_and_login(l); }));
+    ASSERT_TRUE(app->session.logged_in);
+    EXPECT_FALSE(app->routerlist.in_use(0));
     loop.advance(1000);
     EXPECT_EQ(app->mainshow_pending, u"1");
     EXPECT_TRUE(app->dns_state.saved_dns_source.empty());

@@ -155,6 +155,21 @@ TEST_F(ConnectionTest, TimedChangeCleansThenDialsTheNextLine) {
     EXPECT_TRUE(app->connection.vpn_connected);
 }
 
+TEST_F(ConnectionTest, TimedChangeWithoutTheCleanTickLeavesTheBrowsersAlone) {
+    for (const char16_t* clean : {u"1", u""}) {
+        cleanup_log.clear();
+        app->settings.autochange_on = u"2";
+        app->settings.autochange_secs = u"30";
+        app->settings.autochange_clean = clean;
+        http.posts[kLineInfoUrl] = to_utf8(deployment.own_credentials_marker);
+        connect_line(u"hk1");
+        loop.advance(38000);
+        EXPECT_EQ(window->IPAddrTxt.value(), u"hk2");
+        EXPECT_TRUE(cleanup_log.empty());
+        window->btn_disconn.click();
+    }
+}
+
 TEST_F(ConnectionTest, FailedDialRestartsTheAutomaticChangeAtOnce) {
     app->settings.autochange_on = u"2";
     app->settings.autochange_secs = u"60";

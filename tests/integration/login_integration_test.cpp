@@ -88,6 +88,16 @@ TEST_F(LoginIntegrationTest, DemoLoginFillsTheTreeForTheRememberedArea) {
     EXPECT_TRUE(toolkit.messages.empty());
 }
 
+TEST_F(LoginIntegrationTest, DemoLoginOffersTheProvidersRouteSetAfterTheShippedOne) {
+    ASSERT_TRUE(start(u"demo", u"demo123"));
+    auto& main = *app->frmmain();
+    EXPECT_EQ(main.routetype.items(), (std::vector<text>{u"全局加速", u"局域网直连", u"演示直连"}));
+    main.com_game.user_select(1);
+    EXPECT_EQ(app->routerlist[2].destionation, u"203.0.113.0");
+    EXPECT_EQ(app->routerlist[2].mask, u"255.255.255.0");
+    EXPECT_TRUE(toolkit.messages.empty());
+}
+
 TEST_F(LoginIntegrationTest, WrongPasswordEndsTheProcessWithoutALineList) {
     EXPECT_FALSE(start(u"demo", u"wrong-password"));
     EXPECT_TRUE(app->exited());

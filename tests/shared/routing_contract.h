@@ -116,31 +116,43 @@ TYPED_TEST_P(RoutingContract, DeviceOnlyDefaultRouteKeepsTheUplinkForTheBypassRo
     EXPECT_TRUE(this->added_rows().empty());
 }
 
-TYPED_TEST_P(RoutingContract, RemovalTakesEveryRouteToAListedDestination) {
+TYPED_TEST_P(RoutingContract, RemovalTakesTheListedRoutesAndLeavesOthersToTheirDestinations) {
     this->sets_ = RouteSets::parse(u"[abroad]\nnet=198.51.100.0|255.255.255.0\n");
     auto routes = this->manager();
     routes.makerouteset(u"abroad");
     routes.loadroutetable();
-    // A route to the same network through another gateway, and one to an unlisted network.
+    // A route to the same network through another gateway (someone else's), one to the same
+    // address with another mask, and one to an unlisted network.
     ForwardRow other = this->default_route();
     other.destination = addr("198.51.100.0");
     other.mask = addr("255.255.255.0");
     other.next_hop = addr("192.0.2.254");
     other.metric = 50;
     ASSERT_TRUE(this->world_->table().add_route(other));
+    ForwardRow wider = other;
+    wider.mask = addr("255.255.254.0");
+    wider.next_hop = addr("192.0.2.1");
+    ASSERT_TRUE(this->world_->table().add_route(wider));
     ForwardRow unlisted = other;
     unlisted.destination = addr("203.0.113.0");
     ASSERT_TRUE(this->world_->table().add_route(unlisted));
-    ASSERT_EQ(this->rows_to("198.51.100.0"), 2u);
+    ASSERT_EQ(this->rows_to("198.51.100.0"), 3u);
 
     routes.delroutetable();
-    EXPECT_EQ(this->rows_to("198.51.100.0"), 0u);
+    ASSERT_EQ(this->rows_to("198.51.100.0"), 2u);
+    const auto rows = this->world_->table().forward_table();
+    ASSERT_TRUE(rows);
+    for (const auto& row : *rows) {
+        if (row.destination == addr("198.51.100.0")) {
+            EXPECT_TRUE(row.next_hop == addr("192.0.2.254") || row.mask == addr("255.255.254.0"));
+        }
+    }
     EXPECT_EQ(this->rows_to("203.0.113.0"), 1u);
     EXPECT_EQ(this->rows_to("0.0.0.0"), 1u);
 
     // The list survives its removal: the next connection applies it again.
     routes.loadroutetable();
-    EXPECT_EQ(this->rows_to("198.51.100.0"), 1u);
+    EXPECT_EQ(this->rows_to("198.51.100.0"), 3u);
 }
 
 TYPED_TEST_P(RoutingContract, RouteSetWithMoreKeysThanSlotsFillsEverySlot) {
@@ -174,7 +186,7 @@ TYPED_TEST_P(RoutingContract, EmptyFirstKeyAddsNothing) {
 REGISTER_TYPED_TEST_SUITE_P(RoutingContract, GlobalModeAddsOneHostRouteCopyingTheDefaultRoute,
                             WithoutNeighbourEntryTheRouteStillGoesThroughTheGateway,
                             DeviceOnlyDefaultRouteKeepsTheUplinkForTheBypassRoute,
-                            RemovalTakesEveryRouteToAListedDestination,
+                            RemovalTakesTheListedRoutesAndLeavesOthersToTheirDestinations,
                             RouteSetWithMoreKeysThanSlotsFillsEverySlot, EmptyFirstKeyAddsNothing);
 
 }  // namespace qor::contract
