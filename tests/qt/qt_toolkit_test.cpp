@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "qt_test_environment.h"
+#include "ui/button_texts.h"
 
 namespace qor::qt {
 namespace {
@@ -86,6 +87,28 @@ TEST_F(QtToolkitTest, MessageBoxShowsTitleAndTextAndReturnsTheButtonPressed) {
         EXPECT_EQ(seen_title, QString::fromUtf8("栎桥IP代理 6.6"));
         EXPECT_EQ(seen_text, QString::fromUtf8("账号不能为空"));
     }
+}
+
+// The standard buttons speak the interface language: the client hands the toolkit its captions.
+TEST_F(QtToolkitTest, MessageBoxButtonsCarryTheCaptionsOfTheInterfaceLanguage) {
+    toolkit.button_caption = [](MessageAnswer button) { return text(button_texts::of(button).zh); };
+    QStringList seen;
+    when_modal([&] {
+        auto* box = open_message_box();
+        ASSERT_NE(box, nullptr);
+        for (auto* button : box->buttons()) {
+            seen << button->text();
+        }
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(toolkit.message_box(u"确实要退出吗？", u"栎桥IP代理 6.6", MessageButtons::YesNoCancel,
+                                  MessageIcon::Question),
+              MessageAnswer::No);
+    seen.sort();
+    QStringList expected{QString::fromUtf8("是"), QString::fromUtf8("否"),
+                         QString::fromUtf8("取消")};
+    expected.sort();
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(QtToolkitTest, ModalWindowRunsUntilItsHandlerSetsTheResult) {
