@@ -1,7 +1,7 @@
 // Every window, drawn offscreen in each interface language at its design size, shows each text
 // whole: a label's text fits its width (or wraps within its height), a check box, radio button
 // or button its caption. A label too small for a text shows it elided, with the whole text as
-// its tool tip. New windows join the table below with one line.
+// its tool tip. A new window joins the table kWindows with one line: window_of<Model, View>.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <QStyleOptionButton>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "app/composition_root.h"
 #include "app/form1.h"
@@ -73,6 +74,28 @@ void show_long_status(Windows& w) {
         u"or use a kernel built with PPP.");
 }
 
+// A window the main window opens: its model made as the client makes it, its texts set as when
+// it is shown, and its view.
+template <class Model, class View>
+WindowCase window_of(const char* name) {
+    return {name, [](Windows& w) {
+                std::unique_ptr<Model> model;
+                if constexpr (std::is_constructible_v<Model, Application&, Tfrmmain&>) {
+                    model = std::make_unique<Model>(w.app(), w.frmmain);
+                } else {
+                    model = std::make_unique<Model>(w.app());
+                }
+                if constexpr (requires { model->FormCreate(); }) {
+                    model->FormCreate();
+                }
+                if constexpr (requires { model->FormShow(); }) {
+                    model->FormShow();
+                }
+                auto view = std::make_unique<View>(*model);
+                return OpenWindow{std::move(model), std::move(view)};
+            }};
+}
+
 const WindowCase kWindows[] = {
     {"login",
      [](Windows& w) {
@@ -85,28 +108,9 @@ const WindowCase kWindows[] = {
          return OpenWindow{nullptr, std::make_unique<FrmmainView>(w.frmmain, w.toolkit, nullptr,
                                                                   QString::fromUtf8("拨号为模拟"))};
      }},
-    {"update notice (TForm6)",
-     [](Windows& w) {
-         auto model = std::make_unique<TForm6>(w.app());
-         model->FormShow();
-         auto view = std::make_unique<Form6View>(*model);
-         return OpenWindow{std::move(model), std::move(view)};
-     }},
-    {"preferences (TForm7)",
-     [](Windows& w) {
-         auto model = std::make_unique<TForm7>(w.app());
-         model->FormCreate();
-         model->FormShow();
-         auto view = std::make_unique<Form7View>(*model);
-         return OpenWindow{std::move(model), std::move(view)};
-     }},
-    {"speed test (TForm1)",
-     [](Windows& w) {
-         auto model = std::make_unique<TForm1>(w.app(), w.frmmain);
-         model->FormShow();
-         auto view = std::make_unique<Form1View>(*model);
-         return OpenWindow{std::move(model), std::move(view)};
-     }},
+    window_of<TForm6, Form6View>("update notice (TForm6)"),
+    window_of<TForm7, Form7View>("preferences (TForm7)"),
+    window_of<TForm1, Form1View>("speed test (TForm1)"),
 };
 
 QString plain(QString s) {
