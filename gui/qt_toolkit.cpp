@@ -262,6 +262,9 @@ void QtToolkit::tray_balloon(const text& title, const text& message, MessageIcon
     auto* notice = new QMessageBox(box_icon(icon), to_qstring(title), to_qstring(message),
                                    QMessageBox::Ok, main_window_);
     notice->setObjectName("balloon");
+    if (button_caption) {
+        notice->button(QMessageBox::Ok)->setText(to_qstring(button_caption(MessageAnswer::Ok)));
+    }
     notice->setWindowModality(Qt::NonModal);
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->show();

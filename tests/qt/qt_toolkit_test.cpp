@@ -171,6 +171,7 @@ TEST_F(QtToolkitTest, BalloonsWaitForTheTrayAndAreNotLostWithoutANotificationAre
     EXPECT_EQ(shown_balloon(), nullptr);  // no tray icon yet: nothing to show it at
 
     toolkit.tray_set_enabled(true);
+    toolkit.button_caption = [](MessageAnswer button) { return text(button_texts::of(button).zh); };
     toolkit.tray_balloon(u"过期提醒", u"您的帐户剩余天数为2天，请及时充值",
                          MessageIcon::Information, 10000);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -181,6 +182,7 @@ TEST_F(QtToolkitTest, BalloonsWaitForTheTrayAndAreNotLostWithoutANotificationAre
     EXPECT_EQ(notice->windowTitle(), QString::fromUtf8("过期提醒"));
     EXPECT_EQ(notice->text(), QString::fromUtf8("您的帐户剩余天数为2天，请及时充值"));
     EXPECT_FALSE(notice->isModal());
+    EXPECT_EQ(notice->button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
     notice->close();
 }
 
