@@ -225,9 +225,16 @@ bool Tfrmlogin::discover() {
     const text page = text(kPages) + u"netcheckqor66.php";
     bool from_primary = true;
     text reply = http_get(app.platform.http, u"http://" + deployment.discovery_host + page);
+    // Closing the window while it waits ends the login there, without a word.
+    if (closed_) {
+        return false;
+    }
     if (reply.empty()) {
         from_primary = false;
         reply = http_get(app.platform.http, u"http://" + deployment.discovery_host_fallback + page);
+        if (closed_) {
+            return false;
+        }
     }
     if (reply.empty()) {
         app.message(app.pick(texts::kServerBusy));
@@ -288,6 +295,9 @@ text Tfrmlogin::account_check() {
                               kAccountCheckTimeoutMs);
     } catch (const std::exception&) {
     }
+    if (closed_) {
+        return {};
+    }
     try {
         text reply = http_post_form(app.platform.http, address(session.account_host_alt), fields,
                                     kAccountCheckTimeoutMs);
@@ -299,6 +309,9 @@ text Tfrmlogin::account_check() {
 }
 
 bool Tfrmlogin::judge_reply(const text& reply) {
+    if (closed_) {
+        return false;
+    }
     if (reply.empty()) {
         app.message(app.pick(texts::kServerBusy));
         Label3.set_visible(false);
@@ -342,6 +355,11 @@ void Tfrmlogin::succeed(const text& reply) {
         http_get(app.platform.http, pages + page_for_language(u"vpnlistqor66", session.lang_code) +
                                         u"?viewstr=" + session.list_token + u"&&viewuser=" +
                                         session.user_name);
+    if (closed_) {
+        // Closed while the list was on its way: the login ends as the user asked.
+        session.logged_in = false;
+        return;
+    }
     session.line_catalogue = IniDocument(std::move(list));
     close_window();
 }

@@ -11,7 +11,8 @@ void banner_page(PageContext& ctx, std::string_view which, httplib::Response& re
             "<p style=\"padding:8px\">欢迎使用 qor 加速器 · Welcome to qor</p></body></html>";
     } else if (which == "maintop") {
         body =
-            "<html><body style=\"margin:0;background:#eef4fb;font:13px sans-serif\">"
+            // No colours of its own: the view draws it in the desktop's colours, light or dark.
+            "<html><body style=\"margin:0;font:13px sans-serif\">"
             "<p style=\"padding:6px\">全国多条线路，稳定高速 · Stable lines across the country"
             "</p></body></html>";
     } else {

@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
         std::cout << qor::backend::usage_text();
         return args.empty() ? 2 : 0;
     }
+    if (args[0] == "--version") {
+        std::cout << "qor-backend " << QOR_VERSION << "\n";
+        return 0;
+    }
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "serve") {
         return qor::backend::run_serve_command(rest);

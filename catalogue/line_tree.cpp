@@ -34,11 +34,13 @@ void LineTree::set_column_caption(std::size_t column, text caption) {
 void LineTree::clear() {
     nodes_.clear();
     focused_ = 0;
+    in_sort_order_ = false;
     changed();
 }
 
 LineNode& LineTree::add(ps record) {
     nodes_.push_back(std::make_unique<LineNode>(LineNode{next_id_++, std::move(record)}));
+    in_sort_order_ = false;
     changed();
     return *nodes_.back();
 }
@@ -108,7 +110,8 @@ int LineTree::compare(const ps& first, const ps& second, int column) const {
 }
 
 void LineTree::sort() {
-    if (sort_column_ < 0 || sort_column_ > 3 || nodes_.size() < 2) {
+    in_sort_order_ = sort_column_ >= 0 && sort_column_ <= 3;
+    if (!in_sort_order_ || nodes_.size() < 2) {
         changed();
         return;
     }

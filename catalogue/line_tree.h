@@ -72,6 +72,9 @@ public:
     void header_click(int column);
     // Sorts by the current column and direction (also run by the speed test after new delays).
     void sort();
+    // True when the rows stand in the order of the sort column, false from the first node added
+    // after a clear until the next sort (the catalogue's own order).
+    bool in_sort_order() const { return in_sort_order_; }
     // The comparison of two nodes on `column`: +1 / -1 as the header asks, 0 off the sort column.
     int compare(const ps& first, const ps& second, int column) const;
 
@@ -88,6 +91,7 @@ private:
     line_node_id focused_ = 0;
     int sort_column_ = 1;
     SortDirection sort_direction_ = SortDirection::Ascending;
+    bool in_sort_order_ = false;
 };
 
 // A delay text as the sort reads it: not a number counts as 37000000, after every measurement.

@@ -74,6 +74,7 @@ void ConnectionController::set_busy_controls() {
 
 void ConnectionController::restore_idle_controls() {
     r_.connection.vpn_connected = false;
+    p_.messenger.toolkit().tray_set_connected(false);
     c_.btn_speed.set_enabled(true);
     c_.vt1.set_enabled(true);
     t_.rast12.set_enabled(false);
@@ -148,6 +149,8 @@ void ConnectionController::connect(bool arm_autochange) {
     bool pptp = c_.rb_pptp.checked();
     if (c_.rb_lp2p.checked() && !l2tp_ready()) {
         pptp = true;
+        // The panel names the protocol that is dialled, not the one that was asked for.
+        c_.protocollabel.set_caption(p_.messenger.pick(texts::kProtocolPptp));
     }
     fill_dial_entry(ras_entry, DialEntryChoice{line->server, !pptp, c_.sCheckBox1.checked(),
                                                p_.messenger.pick(pptp ? texts::kDevicePptp

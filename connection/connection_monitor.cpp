@@ -43,6 +43,7 @@ void ConnectionController::tunnel_down(bool over) {
 
 void ConnectionController::connected_actions() {
     r_.connection.vpn_connected = true;
+    p_.messenger.toolkit().tray_set_connected(true);
     c_.com_game.set_enabled(false);
     show_status(texts::kConnected);
     c_.StatusBar1.set_caption(p_.messenger.pick(texts::kServerConnected));

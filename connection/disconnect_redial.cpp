@@ -74,19 +74,34 @@ void ConnectionController::autodialstatusTimer() {
     if (ras_dialer.ConnectState() == RASCS_Connected) {
         return;
     }
+    const bool redial = flag_on(r_.settings.redial_on);
+    // Only a connection that was up can drop. After the first notice, or while a redial that
+    // failed leaves no connection, there is nothing to announce: the notice would tell of a
+    // drop that never happened, every tick.
+    const bool was_up = c.vpn_connected;
+    if (!was_up && !redial) {
+        t_.autodialstatus.set_enabled(false);
+        // A failed dial may have left the IPv6 guard up for a redial that will not come.
+        tunnel_down(true);
+        return;
+    }
     c.vpn_connected = false;
-    show_status(texts::kDropped);
-    p_.messenger.toolkit().tray_balloon(p_.messenger.pick(texts::kDropBalloonTitle),
-                                        p_.messenger.pick(texts::kDropBalloon),
-                                        MessageIcon::Warning, 10000);
+    if (was_up) {
+        show_status(texts::kDropped);
+        p_.messenger.toolkit().tray_balloon(p_.messenger.pick(texts::kDropBalloonTitle),
+                                            p_.messenger.pick(texts::kDropBalloon),
+                                            MessageIcon::Warning, 10000);
+    }
     remove_routes();
     restore_idle_controls();
     hangup_entry();
-    const bool redial = flag_on(r_.settings.redial_on);
     tunnel_down(!redial);
     t_.dialupcheck.set_enabled(false);
     r_.expiry_notice_count = 0;
-    if (redial) {
+    if (!redial) {
+        // Nothing is left to watch until the user connects again, which restarts the check.
+        t_.autodialstatus.set_enabled(false);
+    } else {
         try {
             btn_connClick();
             ++c.redial_count;

@@ -1,6 +1,7 @@
 #include "gui/bindings.h"
 
 #include "gui/combo_items_model.h"
+#include "gui/place_widget.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextBrowser>
+#include <algorithm>
 
 namespace qor::qt {
 namespace {
@@ -22,6 +24,40 @@ void draw_common(const Control& model, QWidget* widget) {
     widget->setVisible(model.visible());
     widget->setEnabled(model.enabled());
     widget->setToolTip(to_qstring(model.hint()));
+}
+
+// A placed label keeps the design's size. A wrapping label takes a smaller font, down to a
+// floor, before a text overflows its lines; what still does not fit, in either kind, is elided
+// and the whole text becomes the tool tip.
+void fit_text(QLabel& label, const QString& full) {
+    const QRect room = label.contentsRect();
+    QString shown = full;
+    if (label.wordWrap()) {
+        constexpr qreal kSmallestPoints = 7.0;
+        constexpr char kDesignFont[] = "qor_design_font";
+        if (!label.property(kDesignFont).isValid()) {
+            label.setProperty(kDesignFont, label.font());
+        }
+        QFont font = label.property(kDesignFont).value<QFont>();
+        const auto height_of = [&](const QFont& f, const QString& s) {
+            return QFontMetrics(f)
+                .boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, s)
+                .height();
+        };
+        while (height_of(font, full) > room.height() && font.pointSizeF() > kSmallestPoints) {
+            font.setPointSizeF(std::max(kSmallestPoints, font.pointSizeF() - 0.5));
+        }
+        label.setFont(font);
+        while (shown.size() > 1 && height_of(font, shown) > room.height()) {
+            shown = shown.left(shown.size() - 2) + QChar(0x2026);
+        }
+    } else {
+        shown = label.fontMetrics().elidedText(full, Qt::ElideRight, room.width());
+    }
+    label.setText(shown);
+    if (shown != full) {
+        label.setToolTip(full);
+    }
 }
 
 void draw_font_colour(Colour colour, QWidget* widget) {
@@ -124,7 +160,12 @@ void ControlBinder::bind(Label& model, QLabel* widget) {
             return;
         }
         draw_common(model, w);
-        w->setText(to_qstring(model.caption()));
+        const QString full = to_qstring(model.caption());
+        if (w->property(kPlacedProperty).toBool() && !Qt::mightBeRichText(full)) {
+            fit_text(*w, full);
+        } else {
+            w->setText(full);
+        }
         draw_font_colour(model.font_colour(), w);
     });
 }

@@ -46,10 +46,10 @@ FrmloginView::FrmloginView(Tfrmlogin& model, PageLoader* pages)
     binder_.bind(window_.chkpass, place<QCheckBox>(group, "chkpass", 78, 110, 90, 22));
     binder_.bind(window_.chkstatus, place<QCheckBox>(group, "chkstatus", 170, 110, 80, 22));
 
-    binder_.bind(window_.sButton1, place<QPushButton>(group, "sButton1", 256, 20, 74, 26));
-    binder_.bind(window_.sButton2, place<QPushButton>(group, "sButton2", 256, 50, 74, 26));
-    binder_.bind(window_.sButton3, place<QPushButton>(group, "sButton3", 256, 80, 74, 26));
-    binder_.bind(window_.sButton4, place<QPushButton>(group, "sButton4", 256, 110, 74, 26));
+    binder_.bind(window_.sButton1, place<QPushButton>(group, "sButton1", 252, 20, 81, 26));
+    binder_.bind(window_.sButton2, place<QPushButton>(group, "sButton2", 252, 50, 81, 26));
+    binder_.bind(window_.sButton3, place<QPushButton>(group, "sButton3", 252, 80, 81, 26));
+    binder_.bind(window_.sButton4, place<QPushButton>(group, "sButton4", 252, 110, 81, 26));
 
     auto* login = place<QPushButton>(this, "btn_login", 60, 222, 100, 30);
     login->setDefault(true);

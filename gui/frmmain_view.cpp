@@ -57,7 +57,10 @@ FrmmainView::FrmmainView(Tfrmmain& model, QtToolkit& toolkit, PageLoader* pages,
     if (!notice.isEmpty()) {
         auto* label = place<QLabel>(client, "notice", 8, 498, 380, 15);
         label->setText(notice);
-        label->setStyleSheet("color: #b00000;");
+        // In the desktop's text colour, readable under light and dark themes alike.
+        QFont font = label->font();
+        font.setItalic(true);
+        label->setFont(font);
     }
 
     const int menu_height = mm1_->sizeHint().height();
@@ -90,10 +93,10 @@ void FrmmainView::build_line_selection(QWidget* client) {
     auto* line = place<QComboBox>(group, "IPAddrTxt", 60, 44, 314, 22);
     line->setMaxVisibleItems(20);
     binder_.bind(window_.IPAddrTxt, line);
-    binder_.bind(window_.sLabel4, place<QLabel>(group, "sLabel4", 10, 70, 48, 22));
-    binder_.bind(window_.rb_pptp, place<QRadioButton>(group, "rb_pptp", 60, 70, 64, 22));
-    binder_.bind(window_.rb_lp2p, place<QRadioButton>(group, "rb_lp2p", 128, 70, 64, 22));
-    binder_.bind(window_.sCheckBox1, place<QCheckBox>(group, "sCheckBox1", 200, 70, 110, 22));
+    binder_.bind(window_.sLabel4, place<QLabel>(group, "sLabel4", 10, 70, 62, 22));
+    binder_.bind(window_.rb_pptp, place<QRadioButton>(group, "rb_pptp", 74, 70, 64, 22));
+    binder_.bind(window_.rb_lp2p, place<QRadioButton>(group, "rb_lp2p", 140, 70, 64, 22));
+    binder_.bind(window_.sCheckBox1, place<QCheckBox>(group, "sCheckBox1", 206, 70, 168, 22));
 
     binder_.bind(window_.btn_speed, place<QPushButton>(group, "btn_speed", 10, 97, 80, 24));
     binder_.bind(window_.cesu, place<QPushButton>(group, "cesu", 94, 97, 80, 24));
@@ -116,18 +119,25 @@ void FrmmainView::build_right_side(QWidget* client, PageLoader* pages) {
     auto* panel = place<QFrame>(client, "Panel1", 393, 434, 400, 76);
     panel->setFrameShape(QFrame::StyledPanel);
     binder_.bind(static_cast<Control&>(window_.Panel1), panel);
+    // The status line has the panel's whole width and two lines, so an error keeps the hint
+    // that says what to do; the short lines share the rows below it.
+    auto* status = place<QLabel>(panel, "statuslabel", 6, 1, 388, 36);
+    status->setTextFormat(Qt::PlainText);
+    status->setWordWrap(true);
+    status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    binder_.bind(window_.statuslabel, status);
+    set_status_label(status);
     struct Slot {
         Label& label;
         const char* name;
         int x, y, w;
     };
     const Slot panel_labels[] = {
-        {window_.statuslabel, "statuslabel", 6, 2, 190},
-        {window_.protocollabel, "protocollabel", 200, 2, 194},
-        {window_.linelabel, "linelabel", 6, 20, 190},
-        {window_.localiplabel, "localiplabel", 200, 20, 194},
-        {window_.userlabel, "userlabel", 6, 38, 388},
-        {window_.datalabel, "datalabel", 6, 56, 388},
+        {window_.protocollabel, "protocollabel", 6, 38, 112},
+        {window_.linelabel, "linelabel", 120, 38, 130},
+        {window_.localiplabel, "localiplabel", 252, 38, 142},
+        {window_.userlabel, "userlabel", 6, 57, 176},
+        {window_.datalabel, "datalabel", 184, 57, 210},
     };
     for (const auto& slot : panel_labels) {
         auto* label = place<QLabel>(panel, slot.name, slot.x, slot.y, slot.w, 18);

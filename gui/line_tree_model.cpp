@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QSize>
 
 #include "gui/bindings.h"
 
@@ -54,6 +55,9 @@ QVariant LineTreeModel::data(const QModelIndex& index, int role) const {
             font.setBold(true);
             return font;
         }
+        case Qt::SizeHintRole:
+            // Every row is as high as the design's rows, whatever the language's font.
+            return QSize(0, LineTree::kRowHeight);
         default:
             return {};
     }

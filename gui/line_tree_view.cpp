@@ -1,6 +1,7 @@
 #include "gui/line_tree_view.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 
 namespace qor::qt {
@@ -35,6 +36,10 @@ LineTreeView::LineTreeView(Tfrmmain& window, QMenu* popup_menu, QWidget* parent)
         window_.vt1DblClick();
     });
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // The menu acts on the line under the mouse, not on the one chosen before.
+        if (const QModelIndex index = indexAt(at); index.isValid()) {
+            choose_row(index.row());
+        }
         if (popup_menu_) {
             popup_menu_->popup(viewport()->mapToGlobal(at));
         }
@@ -47,8 +52,44 @@ void LineTreeView::focus_row(int row) {
     }
 }
 
+void LineTreeView::choose_row(int row) {
+    const auto id = model_.node_at(row);
+    if (id == 0) {
+        return;
+    }
+    const auto* focused = window_.vt1.focused();
+    if (focused != nullptr && focused->id == id) {
+        return;
+    }
+    window_.vt1.set_focused(id);
+    window_.vt1Click();
+}
+
+void LineTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    if (!following_model_ && current.isValid()) {
+        choose_row(current.row());
+    }
+}
+
+void LineTreeView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        if (const QModelIndex index = currentIndex(); index.isValid()) {
+            focus_row(index.row());
+            window_.vt1DblClick();
+        }
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
 void LineTreeView::redraw() {
+    following_model_ = true;
     model_.reload();
+    // Rows in the catalogue's order (a new area) show no sort arrow.
+    header()->setSortIndicatorShown(window_.vt1.in_sort_order());
     header()->setSortIndicator(window_.vt1.sort_column(),
                                window_.vt1.sort_direction() == SortDirection::Ascending
                                    ? Qt::AscendingOrder
@@ -57,16 +98,20 @@ void LineTreeView::redraw() {
     // away from where the user is reading.
     const auto* focused = window_.vt1.focused();
     const auto focused_id = focused ? focused->id : 0;
-    if (focused && focused_id != shown_focus_) {
-        const auto& nodes = window_.vt1.nodes();
-        for (std::size_t row = 0; row < nodes.size(); ++row) {
-            if (nodes[row].get() == focused) {
-                scrollTo(model_.index(static_cast<int>(row), 0));
-                break;
+    const auto& nodes = window_.vt1.nodes();
+    for (std::size_t row = 0; focused && row < nodes.size(); ++row) {
+        if (nodes[row].get() == focused) {
+            const QModelIndex index = model_.index(static_cast<int>(row), 0);
+            // The keys go on from the focused line.
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            if (focused_id != shown_focus_) {
+                scrollTo(index);
             }
+            break;
         }
     }
     shown_focus_ = focused_id;
+    following_model_ = false;
 }
 
 }  // namespace qor::qt

@@ -20,13 +20,22 @@ public:
     // The tree changed: rows, order, focus, colours, captions.
     void redraw();
 
+protected:
+    // Arrow keys move the line box along with the focus; Enter and Space act as a click.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void focus_row(int row);
+    // The user chose `row` (click, keys, right click): the tree's focus and the line box follow.
+    void choose_row(int row);
 
     Tfrmmain& window_;
     LineTreeModel model_;
     QMenu* popup_menu_;
     line_node_id shown_focus_ = 0;
+    // Set while the view puts its current row on the model's focus itself.
+    bool following_model_ = false;
 };
 
 }  // namespace qor::qt

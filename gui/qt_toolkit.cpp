@@ -1,5 +1,6 @@
 #include "gui/qt_toolkit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <iostream>
 
 #include "gui/app_icon.h"
@@ -119,6 +121,18 @@ MessageAnswer QtToolkit::message_box(const text& message, const text& caption,
     QMessageBox box(box_icon(icon), to_qstring(caption), to_qstring(message), box_buttons(buttons),
                     QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
+    if (button_caption) {
+        const std::pair<QMessageBox::StandardButton, MessageAnswer> standard[] = {
+            {QMessageBox::Ok, MessageAnswer::Ok},
+            {QMessageBox::Cancel, MessageAnswer::Cancel},
+            {QMessageBox::Yes, MessageAnswer::Yes},
+            {QMessageBox::No, MessageAnswer::No}};
+        for (const auto& [button, answer] : standard) {
+            if (QAbstractButton* b = box.button(button)) {
+                b->setText(to_qstring(button_caption(answer)));
+            }
+        }
+    }
     return answer_of(box.exec(), buttons);
 }
 
@@ -132,6 +146,11 @@ void QtToolkit::show_modal(WindowModel& window) {
     view->setWindowModality(Qt::ApplicationModal);
     window.set_modal_result(ModalResult::None);
     window.set_visible(true);
+    modal_views_.push_back(view.get());
+    struct PopModal {
+        std::vector<WindowView*>& views;
+        ~PopModal() { views.pop_back(); }
+    } pop_modal{modal_views_};
     // Handlers end the run by setting the modal result or hiding the window; neither needs to
     // tell anyone, so the state is looked at after every batch of events.
     while (window.modal_result() == ModalResult::None && window.visible() &&
@@ -144,6 +163,21 @@ void QtToolkit::show_modal(WindowModel& window) {
     }
     view.reset();
     window.set_visible(false);
+}
+
+WindowView* QtToolkit::active_view() const {
+    if (!modal_views_.empty()) {
+        return modal_views_.back();
+    }
+    return qobject_cast<WindowView*>(main_window_.data());
+}
+
+bool QtToolkit::modal_run_ended(const WindowView* view) const {
+    if (std::find(modal_views_.begin(), modal_views_.end(), view) == modal_views_.end()) {
+        return false;
+    }
+    const auto& model = view->model();
+    return model.modal_result() != ModalResult::None || !model.visible();
 }
 
 void QtToolkit::place_window(WindowModel& window, const WindowModel& anchor, int dx, int dy) {
@@ -186,7 +220,8 @@ bool QtToolkit::tray_usable() const {
 
 void QtToolkit::tray_set_enabled(bool enabled) {
     if (!tray_) {
-        tray_ = std::make_unique<QSystemTrayIcon>(app_icon());
+        tray_ = std::make_unique<QSystemTrayIcon>(tray_connected_ ? app_icon()
+                                                                  : app_icon_disconnected());
         QObject::connect(tray_.get(), &QSystemTrayIcon::activated,
                          [this](QSystemTrayIcon::ActivationReason reason) {
                              if (reason == QSystemTrayIcon::Trigger && on_tray_click) {
@@ -206,6 +241,13 @@ void QtToolkit::tray_set_hint(const text& hint) {
     }
 }
 
+void QtToolkit::tray_set_connected(bool connected) {
+    tray_connected_ = connected;
+    if (tray_) {
+        tray_->setIcon(connected ? app_icon() : app_icon_disconnected());
+    }
+}
+
 void QtToolkit::tray_balloon(const text& title, const text& message, MessageIcon icon,
                              int timeout_ms) {
     if (!tray_ || !tray_->isVisible()) {
@@ -220,6 +262,9 @@ void QtToolkit::tray_balloon(const text& title, const text& message, MessageIcon
     auto* notice = new QMessageBox(box_icon(icon), to_qstring(title), to_qstring(message),
                                    QMessageBox::Ok, main_window_);
     notice->setObjectName("balloon");
+    if (button_caption) {
+        notice->button(QMessageBox::Ok)->setText(to_qstring(button_caption(MessageAnswer::Ok)));
+    }
     notice->setWindowModality(Qt::NonModal);
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->show();

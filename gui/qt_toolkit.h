@@ -5,9 +5,11 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "gui/view_registry.h"
 #include "platform/toolkit.h"
@@ -29,6 +31,8 @@ public:
 
     void tray_set_enabled(bool enabled) override;
     void tray_set_hint(const text& hint) override;
+    void tray_set_connected(bool connected) override;
+    bool tray_shows_connected() const { return tray_connected_; }
     void tray_balloon(const text& title, const text& message, MessageIcon icon,
                       int timeout_ms) override;
     void minimize_to_tray() override;
@@ -48,6 +52,17 @@ public:
     void set_tray_menu(QMenu* menu);
     // A left click on the tray icon; restores the main window unless set otherwise.
     std::function<void()> on_tray_click;
+    // The caption of a message box's standard button in the interface language; unset: Qt's.
+    std::function<text(MessageAnswer)> button_caption;
+
+    // The window a request made now belongs to: the innermost modal window, else the main
+    // window; null when neither is shown.
+    WindowView* active_view() const;
+    bool is_modal(const WindowView* view) const {
+        return std::find(modal_views_.begin(), modal_views_.end(), view) != modal_views_.end();
+    }
+    // True when `view` is a modal window whose run has ended (closed, result set).
+    bool modal_run_ended(const WindowView* view) const;
 
     bool tray_visible() const { return tray_ && tray_->isVisible(); }
     QSystemTrayIcon* tray() const { return tray_.get(); }
@@ -61,6 +76,8 @@ private:
     QPointer<QWidget> main_window_;
     std::unique_ptr<QObject> minimize_watcher_;
     std::map<WindowModel*, std::unique_ptr<WindowView>> shown_;
+    std::vector<WindowView*> modal_views_;
+    bool tray_connected_ = false;
     // Where windows placed before their view exists go when shown.
     std::map<const WindowModel*, QPoint> placements_;
 };

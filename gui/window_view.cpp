@@ -27,6 +27,29 @@ void WindowView::set_fixed_client_size(int width, int height) {
     }
 }
 
+void WindowView::begin_busy(const QString& line) {
+    if (busy_depth_++ > 0) {
+        return;
+    }
+    setCursor(Qt::BusyCursor);
+    if (status_label_ && !line.isEmpty()) {
+        text_before_busy_ = status_label_->text();
+        busy_line_ = line;
+        status_label_->setText(line);
+    }
+}
+
+void WindowView::end_busy() {
+    if (busy_depth_ == 0 || --busy_depth_ > 0) {
+        return;
+    }
+    unsetCursor();
+    if (status_label_ && !busy_line_.isEmpty() && status_label_->text() == busy_line_) {
+        status_label_->setText(text_before_busy_);
+    }
+    busy_line_.clear();
+}
+
 void WindowView::sync_window() {
     setWindowTitle(QString::fromStdU16String(model_.caption()));
     if (model_.visible() && !isVisible()) {

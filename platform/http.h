@@ -1,6 +1,8 @@
 #pragma once
 // Plain HTTP as the client uses it: one request per call on a fresh connection, no keep-alive.
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +20,9 @@ struct HttpOptions {
     std::string user_agent;
     std::string accept;  // empty: no Accept header of our own
     bool follow_redirects = true;
+    // Set by a caller that gave up waiting (its window was closed): the exchange ends soon
+    // after, whatever stage it is in, and fails like a time-out. Null: nobody gives up.
+    std::shared_ptr<const std::atomic<bool>> abandoned;
 };
 
 struct HttpError : std::runtime_error {

@@ -32,6 +32,8 @@ public:
     // Tray icon.
     virtual void tray_set_enabled(bool enabled) = 0;
     virtual void tray_set_hint(const text& hint) = 0;
+    // The tray icon shows whether a VPN connection is up.
+    virtual void tray_set_connected(bool /*connected*/) {}
     virtual void tray_balloon(const text& title, const text& message, MessageIcon icon,
                               int timeout_ms) = 0;
     // Hides the main window to the tray (or minimises it where the desktop has no tray).

@@ -6,13 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-5}
+# The load generator and the static server are for this benchmark only; nginx's service stays off.
+source scripts/lib/install_packages.sh
+install_packages_quietly wrk nginx-light curl python3
 backend=build/backend/qor-backend
 if [ ! -x "$backend" ]; then
   cmake --preset default >/dev/null
   cmake --build build -j2 --target qor-backend
 fi
 for tool in wrk nginx curl python3 md5sum; do
-  command -v "$tool" >/dev/null || { echo "bench-backend: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "bench-backend: $tool is missing" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/qor-bench.XXXXXX)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test and run its demo.
-# Idempotent: packages already present are left alone and apt-get update runs only
-# when something is missing.
+# Installs the Debian packages that building, testing and the demo need, and nothing else:
+# benchmark tools come with their benchmark script (scripts/bench-backend.sh), the programs of a
+# real dial with the end-to-end dial suite (scripts/e2e/qemu-dial.sh) or by hand (README).
+# Idempotent: packages already present are left alone and apt-get update runs only when something
+# is missing. A package that would start a service leaves none running or enabled at boot that
+# was not before.
 set -euo pipefail
 
 PACKAGES=(
@@ -13,20 +16,9 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libx11-dev libxcb1-dev libx11-xcb-dev
   xvfb xauth xdotool x11-apps imagemagick fonts-noto-cjk dbus-daemon dbus-bin libsystemd-dev
   iproute2 iputils-ping fping procps psmisc
-  ppp pptp-linux xl2tpd
-  wrk curl nginx-light ccache
+  curl ccache
   clang libclang-rt-14-dev
 )
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$(dirname "$0")/lib/install_packages.sh"
+install_packages_quietly "${PACKAGES[@]}"

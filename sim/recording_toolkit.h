@@ -51,6 +51,7 @@ public:
     }
     void tray_set_enabled(bool enabled) override { tray_enabled = enabled; }
     void tray_set_hint(const text& hint) override { tray_hint = hint; }
+    void tray_set_connected(bool connected) override { tray_connected = connected; }
     void tray_balloon(const text& title, const text& message, MessageIcon, int) override {
         balloons.push_back({title, message});
     }
@@ -74,6 +75,7 @@ public:
     std::function<void(WindowModel&)> on_modal;
     bool tray_enabled = false;
     text tray_hint;
+    bool tray_connected = false;
     std::vector<std::pair<text, text>> balloons;
     int minimize_count = 0;
     int restore_count = 0;

@@ -37,6 +37,8 @@ struct Transfer {
     curl_off_t last_up = 0;
     bool stalled = false;
     bool overdue = false;
+    const std::atomic<bool>* abandoned = nullptr;
+    bool given_up = false;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -55,6 +57,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 // stands belongs to the connect time-out, not to these.
 int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
     auto* t = static_cast<Transfer*>(user);
+    if (t->abandoned != nullptr && t->abandoned->load()) {
+        t->given_up = true;
+        return 1;  // aborts the transfer
+    }
     Clock::time_point now = Clock::now();
     curl_off_t connect_time = 0;
     curl_easy_getinfo(t->handle, CURLINFO_CONNECT_TIME_T, &connect_time);
@@ -95,6 +101,7 @@ Outcome perform(const std::string& url, const std::string* form_body, const Http
     t.body_cap = body_cap;
     t.read_timeout = std::chrono::milliseconds(options.read_timeout_ms);
     t.reply_deadline = std::chrono::milliseconds(options.reply_deadline_ms);
+    t.abandoned = options.abandoned.get();
 
     std::unique_ptr<curl_slist, ListDeleter> headers;
     auto add_header = [&headers](const std::string& h) {
@@ -114,7 +121,7 @@ Outcome perform(const std::string& url, const std::string* form_body, const Http
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body_cap));
-    if (options.read_timeout_ms > 0 || options.reply_deadline_ms > 0) {
+    if (options.read_timeout_ms > 0 || options.reply_deadline_ms > 0 || t.abandoned != nullptr) {
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
@@ -150,6 +157,9 @@ Outcome perform(const std::string& url, const std::string* form_body, const Http
     CURLcode rc = curl_easy_perform(c);
     if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED) {
         return {false, {}, "the reply is larger than " + std::to_string(body_cap) + " bytes"};
+    }
+    if (t.given_up) {
+        return {false, {}, "the caller stopped waiting"};
     }
     if (t.overdue) {
         return {false,

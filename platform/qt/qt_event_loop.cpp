@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 
 namespace qor::qt {
 
@@ -43,7 +44,57 @@ bool QtEventLoop::terminating() const {
 }
 
 void QtEventLoop::post(std::function<void()> fn) {
-    QMetaObject::invokeMethod(&context_, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, fn = std::move(fn)]() mutable {
+            if (held_ > 0) {
+                kept_.push_back(std::move(fn));
+                return;
+            }
+            fn();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtEventLoop::on_timeout(Timer& timer) {
+    if (held_ > 0) {
+        // A window thread that is busy sees one due tick per timer, however long it was busy.
+        if (std::find(due_.begin(), due_.end(), &timer) == due_.end()) {
+            due_.push_back(&timer);
+        }
+        return;
+    }
+    timer.fire();
+}
+
+void QtEventLoop::hold_handlers() {
+    ++held_;
+}
+
+void QtEventLoop::release_handlers() {
+    if (held_ == 0 || --held_ > 0) {
+        return;
+    }
+    if (!due_.empty() || !kept_.empty()) {
+        QMetaObject::invokeMethod(
+            &context_, [this] { run_kept_back(); }, Qt::QueuedConnection);
+    }
+}
+
+void QtEventLoop::run_kept_back() {
+    // A new hold may have begun before this ran; what is kept then waits for its release.
+    while (held_ == 0 && !due_.empty()) {
+        Timer* timer = due_.front();
+        due_.erase(due_.begin());
+        if (timer->enabled()) {
+            timer->fire();
+        }
+    }
+    while (held_ == 0 && !kept_.empty()) {
+        auto fn = std::move(kept_.front());
+        kept_.pop_front();
+        fn();
+    }
 }
 
 std::int64_t QtEventLoop::wall_clock_ms() const {
@@ -60,7 +111,8 @@ void QtEventLoop::timer_changed(Timer& timer) {
     auto* qtimer = static_cast<QTimer*>(timer.loop_data);
     if (!qtimer) {
         qtimer = new QTimer(&context_);
-        QObject::connect(qtimer, &QTimer::timeout, &context_, [&timer] { timer.fire(); });
+        QObject::connect(qtimer, &QTimer::timeout, &context_,
+                         [this, &timer] { on_timeout(timer); });
         timer.loop_data = qtimer;
     }
     if (timer.enabled() && timer.interval() > 0) {
@@ -71,6 +123,7 @@ void QtEventLoop::timer_changed(Timer& timer) {
 }
 
 void QtEventLoop::timer_destroyed(Timer& timer) {
+    due_.erase(std::remove(due_.begin(), due_.end(), &timer), due_.end());
     auto* qtimer = static_cast<QTimer*>(timer.loop_data);
     if (!qtimer) {
         return;

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <vector>
 
 #include "platform/event_loop.h"
 
@@ -26,6 +28,14 @@ public:
     // Asks the application to quit; waits in progress end early from now on.
     void quit();
 
+    // While held (calls nest), window timers that come due and posted work are kept back, as
+    // they would be behind a request that blocks the window thread; windows still paint. On
+    // the last release each timer that came due fires once and the kept work runs, in order,
+    // from the event loop rather than inside the caller.
+    void hold_handlers();
+    void release_handlers();
+    bool handlers_held() const { return held_ > 0; }
+
 protected:
     void timer_changed(Timer& timer) override;
     void timer_destroyed(Timer& timer) override;
@@ -34,6 +44,11 @@ private:
     QObject context_;  // receiver of posted calls; lives on the window thread
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::atomic<bool> quitting_{false};
+    int held_ = 0;
+    std::vector<Timer*> due_;
+    std::deque<std::function<void()>> kept_;
+    void on_timeout(Timer& timer);
+    void run_kept_back();
 };
 
 }  // namespace qor::qt

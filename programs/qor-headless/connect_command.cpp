@@ -40,7 +40,9 @@ struct ConnectOptions {
     bool redial = false;
 };
 
-const char* usage() {
+}  // namespace
+
+const char* connect_usage() {
     return "usage: qor-headless connect --login NAME --password-stdin --area AREA --line LINE\n"
            "         [--protocol pptp|l2tp] [--backend HOST:PORT] [--deployment FILE]\n"
            "         [--hold-ms MS] [--connect-limit-ms MS] [--redial] [--service pppd|sim]\n"
@@ -50,6 +52,8 @@ const char* usage() {
            "usage, 3 not decided in\n"
            "time, 4 login or connection failed.\n";
 }
+
+namespace {
 
 std::optional<ConnectOptions> parse(int argc, char** argv, std::string& error) {
     ConnectOptions o;
@@ -141,7 +145,7 @@ int run_connect(int argc, char** argv) {
     std::string error;
     const auto o = parse(argc, argv, error);
     if (!o) {
-        std::cerr << "qor-headless: " << error << "\n" << usage();
+        std::cerr << "qor-headless: " << error << "\n" << connect_usage();
         return kUsage;
     }
     std::optional<Deployment> deployment = o->deployment_file.empty()

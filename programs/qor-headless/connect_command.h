@@ -7,5 +7,6 @@ namespace qor::headless {
 
 // `argv` after the subcommand. Returns the process exit status.
 int run_connect(int argc, char** argv);
+const char* connect_usage();
 
 }  // namespace qor::headless

@@ -58,12 +58,38 @@ int run_dial(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string command = argc >= 2 ? argv[1] : "";
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << qor::headless::dial_usage() << "\n" << qor::headless::connect_usage();
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "qor-headless " << QOR_VERSION << "\n";
+        return 0;
+    }
+    const auto asks_help = [&] {
+        for (int i = 2; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "--help" || arg == "-h") {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (command == "dial" && asks_help()) {
+        std::cout << qor::headless::dial_usage();
+        return 0;
+    }
+    if (command == "connect" && asks_help()) {
+        std::cout << qor::headless::connect_usage();
+        return 0;
+    }
     if (argc >= 2 && std::string(argv[1]) == "dial") {
         return run_dial(argc - 2, argv + 2);
     }
     if (argc >= 2 && std::string(argv[1]) == "connect") {
         return qor::headless::run_connect(argc - 2, argv + 2);
     }
-    std::cerr << qor::headless::dial_usage();
+    std::cerr << qor::headless::dial_usage() << "\n" << qor::headless::connect_usage();
     return qor::headless::kUsage;
 }

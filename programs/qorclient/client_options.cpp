@@ -1,8 +1,38 @@
 #include "client_options.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace qor {
+
+EarlyRequest early_request(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            return EarlyRequest::Help;
+        }
+        if (arg == "--version") {
+            return EarlyRequest::Version;
+        }
+    }
+    return EarlyRequest::Run;
+}
+
+bool display_reachable(int argc, char** argv) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-platform" || arg == "--platform") {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::optional<ClientOptions> parse_client_options(int argc, char** argv, std::string& error) {
     ClientOptions options;
@@ -33,6 +63,8 @@ std::optional<ClientOptions> parse_client_options(int argc, char** argv, std::st
             ok = value(options.config_dir);
         } else if (arg == "--system-dir") {
             ok = value(options.system_dir);
+        } else if (arg == "--help" || arg == "-h" || arg == "--version") {
+            // Answered before the application started.
         } else {
             error = "unknown option " + std::string(arg);
             ok = false;

@@ -26,6 +26,16 @@ std::optional<ClientOptions> parse_client_options(int argc, char** argv, std::st
 
 inline constexpr char kClientUsage[] =
     "usage: qorclient [--deployment FILE] [--dialup pppd|helper|sim] [--scenario FILE]\n"
-    "                 [--config-dir DIR] [--system-dir DIR]\n";
+    "                 [--config-dir DIR] [--system-dir DIR]\n"
+    "       qorclient --help | --version\n"
+    "The desktop client: needs a graphical session (DISPLAY or WAYLAND_DISPLAY).\n";
+
+// What the command line asks before any window exists: help and version need no display.
+enum class EarlyRequest { Run, Help, Version };
+EarlyRequest early_request(int argc, char** argv);
+
+// Whether Qt can reach a display: an X or Wayland session, or a platform chosen explicitly
+// (QT_QPA_PLATFORM or -platform, as the tests' offscreen runs do).
+bool display_reachable(int argc, char** argv);
 
 }  // namespace qor

@@ -27,6 +27,7 @@
 #include "gui/frmmain_view.h"
 #include "gui/http_page_loader.h"
 #include "gui/qt_toolkit.h"
+#include "gui/window_wait_http.h"
 #include "hostnet/host_journal_replay.h"
 #include "hostnet/l2tp_preparation.h"
 #include "platform/helper/helper_facilities.h"
@@ -52,6 +53,8 @@
 #include "programs/common/make_dialup.h"
 #include "sim/sim_host.h"
 #include "termination_signals.h"
+#include "ui/button_texts.h"
+#include "ui/wait_texts.h"
 #include "wire/deployment.h"
 #include "wire/transforms.h"
 
@@ -88,6 +91,22 @@ Facility& choose(bool simulated, Facility& stand_in, Facility* through_helper, F
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Help and version need no display, and without one Qt would abort before any option is read.
+    switch (early_request(argc, argv)) {
+        case EarlyRequest::Help:
+            std::cout << kClientUsage;
+            return 0;
+        case EarlyRequest::Version:
+            std::cout << "qorclient " << QOR_VERSION << "\n";
+            return 0;
+        case EarlyRequest::Run:
+            break;
+    }
+    if (!display_reachable(argc, argv)) {
+        std::cerr << "qorclient: no display: start it in a desktop session (DISPLAY or "
+                     "WAYLAND_DISPLAY is not set)\n";
+        return 1;
+    }
     QApplication qt_app(argc, argv);
     QApplication::setApplicationName("qorclient");
     // Closing the login must not end the program behind the main window's back.
@@ -143,7 +162,10 @@ int main(int argc, char** argv) {
 
     qt::ViewRegistry views;
     qt::QtToolkit toolkit(views);
+    // The page loader fetches on its own thread; the windows' requests wait with the window
+    // thread pumping.
     qt::HttpPageLoader pages(transport, codec, loop);
+    qt::WindowWaitHttp window_http(transport, loop, toolkit);
     const QString notice =
         options->dialup == "sim"
             ? QString::fromUtf8("模拟拨号：不会建立真实的 VPN 连接 (simulated dial-up)")
@@ -169,6 +191,15 @@ int main(int argc, char** argv) {
     // Routes, DNS servers, processes and services likewise stay in memory with the simulated
     // dial-up.
     const bool simulated = options->dialup == "sim";
+    if (simulated) {
+        // The simulated service stands for a machine whose dial-up service has L2TP: its
+        // parameters key exists there, so L2TP lines dial as L2TP instead of falling back.
+        try {
+            store.create_key(RootKey::LocalMachine, kRasManParametersKey);
+        } catch (const std::exception& e) {
+            std::cerr << "qorclient: the machine store is not writable: " << e.what() << "\n";
+        }
+    }
     Processes& processes =
         simulated ? static_cast<Processes&>(stand_ins.processes) : host_processes;
     SystemServices& services = choose<SystemServices>(
@@ -216,7 +247,7 @@ int main(int argc, char** argv) {
     linux_impl::UnixUserIdentity identity;
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(
-        Platform{loop, toolkit, HttpServices{transport, codec}, store, secrets, *deployment,
+        Platform{loop, toolkit, HttpServices{window_http, codec}, store, secrets, *deployment,
                  traditional, routing, dns_servers, browser_data, dial_service, *hotkeys, processes,
                  services, icmp, identity, journal, tunnel_dns, ipv6_guard},
         program_dir);
@@ -224,6 +255,10 @@ int main(int argc, char** argv) {
         from_utf8((options->config_dir.empty() ? linux_impl::user_config_folder() + "/qorclient"
                                                : options->config_dir) +
                   "/route-sets.ini");
+    window_http.busy_line = [&app] { return app.pick(wait_texts::kWaitingForServer); };
+    toolkit.button_caption = [&app](MessageAnswer button) {
+        return app.pick(button_texts::of(button));
+    };
     int exit_code = 0;
     app.on_exit = [&](int code) {
         exit_code = code;

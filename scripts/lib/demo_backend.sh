@@ -1,9 +1,10 @@
 # Starts qor-backend with the demo data on a free loopback port and writes a deployment file
 # that points the client at it. Source it, then: start_demo_backend BACKEND WORKDIR
-# Sets demo_backend_pid and demo_port; writes WORKDIR/deployment.ini.
+# Sets demo_backend_pid and demo_port; writes WORKDIR/deployment.ini and WORKDIR/seed.txt (the demo
+# accounts and cards).
 start_demo_backend() {
   local backend=$1 work=$2
-  "$backend" seed-demo --db "$work/demo.db" >/dev/null
+  "$backend" seed-demo --db "$work/demo.db" >"$work/seed.txt"
   "$backend" serve --db "$work/demo.db" --listen 127.0.0.1:0 \
     --deployment deploy/qor-deployment.ini --port-file "$work/port" >/dev/null &
   demo_backend_pid=$!

@@ -64,6 +64,21 @@ TEST_F(LineTreeTest, DelaySortPutsUnmeasuredLastAndHeaderClickReverses) {
     EXPECT_EQ(names(), (std::vector<text>{u"d", u"e", u"b", u"c", u"a"}));
 }
 
+// The header shows a sort arrow only while the rows stand in the sort column's order.
+TEST_F(LineTreeTest, SortOrderHoldsFromASortUntilTheNextLineIsAdded) {
+    add(u"a", u"NA");
+    EXPECT_FALSE(tree.in_sort_order()) << "the catalogue's order";
+    add(u"b", u"35");
+    tree.sort();
+    EXPECT_TRUE(tree.in_sort_order());
+    add(u"c", u"10");
+    EXPECT_FALSE(tree.in_sort_order());
+    tree.header_click(0);
+    EXPECT_TRUE(tree.in_sort_order());
+    tree.clear();
+    EXPECT_FALSE(tree.in_sort_order());
+}
+
 TEST_F(LineTreeTest, ComparisonNeverAnswersEqualOnTheSortColumn) {
     ps x;
     x.name = u"same";

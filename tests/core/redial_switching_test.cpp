@@ -15,7 +15,9 @@ TEST_F(ConnectionTest, DisconnectWhileConnectedReturnsToIdle) {
     app->settings.autochange_secs = u"60";
     connect_line(u"hk1");
     ASSERT_TRUE(app->connection.vpn_connected);
+    EXPECT_TRUE(toolkit.tray_connected) << "the tray icon shows the connection";
     window->btn_disconn.click();
+    EXPECT_FALSE(toolkit.tray_connected);
     EXPECT_EQ(window->StatusBar1.caption(), u"Disconnected");
     EXPECT_EQ(status(), u"Disconected");
     EXPECT_FALSE(app->connection.vpn_connected);
@@ -45,7 +47,7 @@ TEST_F(ConnectionTest, DropWithRedialOnDialsAgainAndChecksAtTheRedialInterval) {
     EXPECT_EQ(window->linelabel.caption(), u"Line:hk1");
 }
 
-TEST_F(ConnectionTest, DropWithRedialOffRepeatsTheNoticeUntilTheUserActs) {
+TEST_F(ConnectionTest, DropWithRedialOffNoticesOnceAndWaitsForTheUser) {
     app->settings.redial_on = u"1";
     connect_line(u"hk1");
     dialup.drop(app->connection.ras_handle);
@@ -53,12 +55,58 @@ TEST_F(ConnectionTest, DropWithRedialOffRepeatsTheNoticeUntilTheUserActs) {
     EXPECT_EQ(status(), u"Disconnected");
     EXPECT_TRUE(window->btn_conn.enabled());
     EXPECT_EQ(routes_removed, 1);
-    loop.advance(20000);
-    EXPECT_EQ(drop_balloons(), 2u);
+    EXPECT_EQ(drop_balloons(), 1u);
+    EXPECT_FALSE(toolkit.tray_connected) << "a drop greys the tray icon";
+    loop.advance(60000);
+    EXPECT_EQ(drop_balloons(), 1u) << "no connection was up to drop again";
+    EXPECT_EQ(status(), u"Disconnected");
     EXPECT_EQ(app->connection.redial_count, 0);
-    window->btn_disconnClick();  // the button is disabled while idle; the tray entry reaches it
-    loop.advance(40000);
-    EXPECT_EQ(drop_balloons(), 2u);
+    EXPECT_FALSE(window->autodialstatus.enabled());
+    connect_line(u"hk1");
+    EXPECT_TRUE(window->autodialstatus.enabled()) << "the next connection is watched again";
+}
+
+// The drop notice tells of a connection that was up and is gone: a dial that failed, or a
+// redial that failed after a drop, leaves nothing to announce, however long the client idles.
+TEST_F(ConnectionTest, NoDropNoticeWhileNoConnectionIsUp) {
+    sim::ServerScript refused;
+    refused.outcome = sim::ServerScript::Outcome::Fail;
+    refused.error_code = 691;
+    struct Case {
+        const char* name;
+        const char16_t* redial_on;
+        bool up_before;  // a connection was up, dropped and the redial is refused
+        std::size_t balloons;
+    };
+    const Case cases[] = {
+        {"failed dial, redial off", u"1", false, 0},
+        {"failed dial, redial on", u"2", false, 0},
+        {"drop, refused redials", u"2", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->btn_disconnClick();
+        toolkit.balloons.clear();
+        app->connection.redial_count = 0;
+        app->settings.redial_on = c.redial_on;
+        dialup.set_script(u"10.0.0.1", sim::ServerScript{});
+        if (c.up_before) {
+            connect_line(u"hk1");
+            ASSERT_TRUE(app->connection.vpn_connected);
+            dialup.set_script(u"10.0.0.1", refused);
+            dialup.drop(app->connection.ras_handle);
+        } else {
+            dialup.set_script(u"10.0.0.1", refused);
+            connect_line(u"hk1");
+        }
+        loop.advance(120000);
+        EXPECT_EQ(drop_balloons(), c.balloons);
+        EXPECT_NE(status(), texts::kDropped.en) << "a refused redial is no new drop";
+        if (!c.up_before) {
+            EXPECT_EQ(status(), u"Error:691 Username or password cannot be verified");
+        }
+        EXPECT_FALSE(app->connection.vpn_connected);
+    }
 }
 
 TEST_F(ConnectionTest, TheTwoHundredthRedialStopsTheWatch) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "connection/ras_components.h"
+#include "sim/sim_dial_scenario.h"
 #include "sim/virtual_event_loop.h"
 
 namespace qor::sim {
@@ -238,6 +243,29 @@ TEST(DialScenarioTest, ParsesEveryDirectiveAndNamesBadLines) {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("line 3"));
     }
     EXPECT_THROW(load_dial_scenario("/nonexistent/scenario.txt"), ScenarioError);
+}
+
+}  // namespace
+}  // namespace qor::sim
+
+namespace qor::sim {
+namespace {
+
+// The demo's scenario files load, and the failures scenario scripts the failures it promises.
+TEST(DemoScenarioFiles, LoadAndScriptTheirLines) {
+    const auto read = [](const char* name) {
+        std::ifstream in(std::string(QOR_SOURCE_DIR) + "/scripts/" + name);
+        EXPECT_TRUE(in.good()) << name;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(parse_dial_scenario(read("demo-dial-scenario.txt")).default_script.outcome,
+              ServerScript::Outcome::Connect);
+    const DialScenario failures = parse_dial_scenario(read("demo-failures-scenario.txt"));
+    EXPECT_EQ(failures.script_for(u"127.0.0.21").error_code, 691);
+    EXPECT_EQ(failures.script_for(u"127.0.0.22").outcome, ServerScript::Outcome::Never);
+    EXPECT_TRUE(failures.script_for(u"127.0.0.23").drop_after_ms.has_value());
+    EXPECT_EQ(failures.script_for(u"127.0.0.31").error_code, 678);
+    EXPECT_EQ(failures.script_for(u"127.0.0.11").outcome, ServerScript::Outcome::Connect);
 }
 
 }  // namespace

@@ -144,6 +144,20 @@ TEST_F(ConnectionTest, ADropWithoutRedialLiftsTheIpv6Guard) {
     EXPECT_TRUE(host.host_journal.changes.empty());
 }
 
+TEST_F(ConnectionTest, AFailedDialWithRedialOffLiftsTheIpv6Guard) {
+    app->settings.redial_on = u"1";
+    sim::ServerScript refused;
+    refused.outcome = sim::ServerScript::Outcome::Fail;
+    refused.error_code = 691;
+    dialup.set_script(u"10.0.0.1", refused);
+    connect_line(u"hk1");
+    loop.advance(120000);
+    ASSERT_FALSE(app->connection.vpn_connected);
+    EXPECT_EQ(host.ipv6_guard.blocks, 1) << "the dial raised the guard";
+    EXPECT_FALSE(host.ipv6_guard.blocked) << "no redial follows, so nothing may stay blocked";
+    EXPECT_TRUE(host.host_journal.changes.empty());
+}
+
 TEST_F(ConnectionTest, ClosingWhileConnectedPutsTheHostBack) {
     connect_line(u"hk1");
     ASSERT_TRUE(host.ipv6_guard.blocked);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "qt_test_environment.h"
+#include "ui/button_texts.h"
 
 namespace qor::qt {
 namespace {
@@ -88,6 +89,28 @@ TEST_F(QtToolkitTest, MessageBoxShowsTitleAndTextAndReturnsTheButtonPressed) {
     }
 }
 
+// The standard buttons speak the interface language: the client hands the toolkit its captions.
+TEST_F(QtToolkitTest, MessageBoxButtonsCarryTheCaptionsOfTheInterfaceLanguage) {
+    toolkit.button_caption = [](MessageAnswer button) { return text(button_texts::of(button).zh); };
+    QStringList seen;
+    when_modal([&] {
+        auto* box = open_message_box();
+        ASSERT_NE(box, nullptr);
+        for (auto* button : box->buttons()) {
+            seen << button->text();
+        }
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(toolkit.message_box(u"确实要退出吗？", u"栎桥IP代理 6.6", MessageButtons::YesNoCancel,
+                                  MessageIcon::Question),
+              MessageAnswer::No);
+    seen.sort();
+    QStringList expected{QString::fromUtf8("是"), QString::fromUtf8("否"),
+                         QString::fromUtf8("取消")};
+    expected.sort();
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(QtToolkitTest, ModalWindowRunsUntilItsHandlerSetsTheResult) {
     OkWindow window;
     when_modal([&] {
@@ -148,6 +171,7 @@ TEST_F(QtToolkitTest, BalloonsWaitForTheTrayAndAreNotLostWithoutANotificationAre
     EXPECT_EQ(shown_balloon(), nullptr);  // no tray icon yet: nothing to show it at
 
     toolkit.tray_set_enabled(true);
+    toolkit.button_caption = [](MessageAnswer button) { return text(button_texts::of(button).zh); };
     toolkit.tray_balloon(u"过期提醒", u"您的帐户剩余天数为2天，请及时充值",
                          MessageIcon::Information, 10000);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -158,6 +182,7 @@ TEST_F(QtToolkitTest, BalloonsWaitForTheTrayAndAreNotLostWithoutANotificationAre
     EXPECT_EQ(notice->windowTitle(), QString::fromUtf8("过期提醒"));
     EXPECT_EQ(notice->text(), QString::fromUtf8("您的帐户剩余天数为2天，请及时充值"));
     EXPECT_FALSE(notice->isModal());
+    EXPECT_EQ(notice->button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
     notice->close();
 }
 

@@ -8,7 +8,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 #include "app/composition_root.h"
@@ -136,6 +138,53 @@ TEST_F(MainWindowViewTest, ClicksReachTheHandlers) {
     frmmain.IPAddrTxt.set_item_index(0);
     action(view, "N19")->trigger();
     EXPECT_EQ(fixture.toolkit.clipboard, u"香港-03");
+}
+
+// The tree by keyboard and right click: the arrows move the line box with the focus, Enter and
+// Space act as a click, a right click chooses the row under the mouse before its menu opens;
+// rows are 20 px high; rows in the catalogue's order show no sort arrow.
+TEST_F(MainWindowViewTest, TreeFollowsKeysAndRightClickWithDesignRows) {
+    frmmain.IPAddrTxt.set_items({u"香港-01", u"香港-02", u"香港-03"});
+    view.show();
+    QCoreApplication::processEvents();
+    auto* tree = child<QTreeView>(view, "vt1");
+    EXPECT_EQ(tree->visualRect(tree->model()->index(0, 0)).height(), LineTree::kRowHeight);
+    EXPECT_FALSE(tree->header()->isSortIndicatorShown()) << "rows in the catalogue's order";
+
+    emit tree->clicked(tree->model()->index(0, 0));
+    EXPECT_EQ(frmmain.IPAddrTxt.value(), u"香港-01");
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    ASSERT_NE(frmmain.vt1.focused(), nullptr);
+    EXPECT_EQ(frmmain.vt1.focused()->data.name, u"香港-02");
+    EXPECT_EQ(frmmain.IPAddrTxt.value(), u"香港-02") << "the line box follows the keys";
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frmmain.IPAddrTxt.value(), u"香港-03");
+
+    // Enter and Space act as a click on the current row, even when the line box moved away.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        frmmain.IPAddrTxt.set_item_index(0);
+        QTest::keyClick(tree, key);
+        EXPECT_EQ(frmmain.IPAddrTxt.value(), u"香港-03") << key;
+    }
+
+    // A right click on the first row makes it the line the menu acts on.
+    const QPoint first_row = tree->visualRect(tree->model()->index(0, 0)).center();
+    emit tree->customContextMenuRequested(first_row);
+    QCoreApplication::processEvents();
+    for (auto* menu : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMenu*>(menu) && menu->isVisible()) {
+            menu->hide();
+        }
+    }
+    EXPECT_EQ(frmmain.vt1.focused()->data.name, u"香港-01");
+    EXPECT_EQ(frmmain.IPAddrTxt.value(), u"香港-01");
+
+    emit tree->header()->sectionClicked(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tree->header()->isSortIndicatorShown()) << "sorted by the header";
 }
 
 TEST_F(MainWindowViewTest, ModelChangesReachTheWidgets) {
