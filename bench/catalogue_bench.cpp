@@ -48,7 +48,6 @@ const std::string& reply_utf8() {
 
 void BM_CatalogueParseAndListLargestArea(benchmark::State& state) {
     const text reply = from_utf8(reply_utf8());
-    const auto& scramble = default_deployment().scramble;
     const TraditionalTable traditional;
     LineTree tree("vt1");
     for (auto _ : state) {
@@ -60,8 +59,7 @@ void BM_CatalogueParseAndListLargestArea(benchmark::State& state) {
             });
         tree.clear();
         for (const auto& key : catalogue.keys(*largest)) {
-            if (auto record =
-                    make_line_record(catalogue, *largest, key, 0, scramble, traditional)) {
+            if (auto record = make_line_record(catalogue, *largest, key, 0, traditional)) {
                 tree.add(std::move(*record));
             }
         }
