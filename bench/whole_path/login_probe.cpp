@@ -2,7 +2,8 @@
 // program measured is the one users run, with its own main, libraries and windows. Once Qt has
 // started, it watches the window thread's events and:
 //   - at the login window's first paint notes the start time (from launch);
-//   - types the user name and password into the login window's boxes as keys and clicks the
+//   - half a second later, the shortest pause a person takes before acting on a new window,
+//     types the user name and password into the login window's boxes as keys and clicks the
 //     login button; the clock starts at the click;
 //   - stops it when the main window has painted its tree with every expected line
 //     (QOR_BENCH_LINES), leaving out the one-second pause of the main window's first show,
@@ -30,6 +31,7 @@ namespace {
 using qor::bench::wall_ms;
 
 constexpr int kFirstShowPauseMs = 1000;
+constexpr int kPersonsPauseMs = 500;
 constexpr int kSettleMs = 1000;
 constexpr int kGiveUpMs = 60000;
 
@@ -86,7 +88,7 @@ private:
         const QString window = widget->window()->objectName();
         if (window == QLatin1String("frmlogin") && start_ms_ < 0) {
             start_ms_ = qor::bench::ms_since_launch();
-            QTimer::singleShot(0, this, [this] { log_in(); });
+            QTimer::singleShot(kPersonsPauseMs, this, [this] { log_in(); });
         } else if (window == QLatin1String("frmmain") && click_ms_ > 0) {
             if (main_painted_ms_ < 0) {
                 main_painted_ms_ = wall_ms();
