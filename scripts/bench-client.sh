@@ -9,7 +9,9 @@
 #     separate bare-window program that shows the same Chinese text;
 #   - memory: resident memory one second after the filled tree, against that bare window one
 #     second after its first paint;
-#   - re-sort of all tree nodes by delay at the three sizes (catalogue_bench).
+#   - re-sort of all tree nodes by delay at the three sizes (catalogue_bench);
+#   - the HTTP client choice: the bare window doing the three exchanges after its first paint,
+#     once through libcurl and once through Qt's network module: start, memory, exchange time.
 # Runs are interleaved client, curl, bare window, so that a change in the machine's load falls
 # on all three alike; medians are printed.
 # Usage: bash scripts/bench-client.sh [rounds]   (default 5; SIZES="1000 10000" to choose sizes)
@@ -19,7 +21,7 @@ cd "$(dirname "$0")/.."
 rounds=${1:-5}
 sizes=${SIZES:-"1000 10000 100000"}
 build=build
-targets="qorclient qor-backend qor_login_probe bare_chinese_window catalogue_bench"
+targets="qorclient qor-backend qor_login_probe bare_chinese_window http_choice_curl http_choice_qt catalogue_bench"
 cmake --preset default >/dev/null
 # shellcheck disable=SC2086
 if ! build_log=$(ninja -C "$build" -j2 $targets 2>&1); then
@@ -29,10 +31,13 @@ fi
 for tool in curl python3 md5sum; do
   command -v "$tool" >/dev/null || { echo "bench-client: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
-client=$build/programs/qorclient/qorclient
+# CLIENT names another build of the client to measure the same way (an older one, say).
+client=${CLIENT:-$build/programs/qorclient/qorclient}
 backend=$build/backend/qor-backend
 probe=$(realpath "$build/bench/libqor_login_probe.so")
 bare=$build/bench/bare_chinese_window
+http_curl=$build/bench/http_choice_curl
+http_qt=$build/bench/http_choice_qt
 
 work=$(mktemp -d /tmp/qor-bench-client.XXXXXX)
 backend_pid=""
@@ -97,11 +102,20 @@ PY
       awk '{ s += $1 } END { printf "%.2f", s * 1000 }')
     [ -s "$dir/list.txt" ] || { echo "bench-client: curl got no line list" >&2; exit 1; }
     QOR_BENCH_LAUNCH_NS=$(launch_ns) QT_QPA_PLATFORM=offscreen "$bare" >"$dir/bare.out" 2>/dev/null
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$lines" \
+    for choice in curl qt; do
+      program=http_$choice
+      QOR_BENCH_LAUNCH_NS=$(launch_ns) QT_QPA_PLATFORM=offscreen QOR_BENCH_PAGES=$pages \
+        QOR_BENCH_LIST_QUERY="viewstr=$token&&viewuser=bench" "${!program}" >"$dir/$choice.out" 2>/dev/null
+      [ "$(field list_bytes "$dir/$choice.out")" -gt 0 ] ||
+        { echo "bench-client: the $choice exchanges got no line list" >&2; exit 1; }
+    done
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$lines" \
       "$(field login_ms "$dir/client.out")" "$curl_ms" \
       "$(field start_ms "$dir/client.out")" "$(field start_ms "$dir/bare.out")" \
       "$(field rss_kib "$dir/client.out")" "$(field rss_kib "$dir/bare.out")" \
-      "$(field click_to_main_window_ms "$dir/client.out")" "$(field first_show_fill_ms "$dir/client.out")" >>"$results"
+      "$(field click_to_main_window_ms "$dir/client.out")" "$(field first_show_fill_ms "$dir/client.out")" \
+      "$(field start_ms "$dir/curl.out")" "$(field rss_kib "$dir/curl.out")" "$(field exchanges_ms "$dir/curl.out")" \
+      "$(field start_ms "$dir/qt.out")" "$(field rss_kib "$dir/qt.out")" "$(field exchanges_ms "$dir/qt.out")" >>"$results"
   done
   kill "$backend_pid"
   wait "$backend_pid" 2>/dev/null || true
@@ -147,4 +161,12 @@ for n in (1000, 10000, 100000):
              sort[("BM_SortTreeByDelay", n)] / sort[("BM_StableSortIntegers", n)]))
 print("| re-sort growth, 100 000 vs 10 000 | | %.1fx | | | <= 12x |"
       % (sort[("BM_SortTreeByDelay", 100000)] / sort[("BM_SortTreeByDelay", 10000)]))
+print()
+print("HTTP client choice: the bare window doing the three exchanges after its first paint")
+print("| lines | bare window start / memory | libcurl: start, memory, exchanges | Qt network: start, memory, exchanges |")
+print("|---|---|---|---|")
+for n in sorted(by):
+    print("| %d | %.1f ms / %.1f MiB | %.1f ms, %.1f MiB, %.1f ms | %.1f ms, %.1f MiB, %.1f ms |"
+          % (n, med(n, 3), med(n, 5) / 1024, med(n, 8), med(n, 9) / 1024, med(n, 10),
+             med(n, 11), med(n, 12) / 1024, med(n, 13)))
 PY

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget window;
     window.resize(797, 513);
-    const QString texts = QStringLiteral("栎桥IP代理 6.6 用户名 密码 登录 香港线路 在线率 延时 支持");
+    const QString texts =
+        QStringLiteral("栎桥IP代理 6.6 用户名 密码 登录 香港线路 在线率 延时 支持");
     auto* regular = new QLabel(texts, &window);
     regular->move(10, 10);
     auto* bold = new QLabel(QStringLiteral("<b>") + texts + QStringLiteral("</b>"), &window);
