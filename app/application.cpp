@@ -40,6 +40,9 @@ bool Application::start() {
     title = kProductTitle.zh;
     frmmain_ = std::make_unique<Tfrmmain>(*this);
     compose_main_window(*this, *frmmain_);
+    // Its creation runs the login; the window itself is shown after it, and building it then
+    // would lengthen the wait between the login click and the filled window.
+    platform.toolkit.prepare(*frmmain_);
     frmmain_->FormCreate();
     if (exited_) {
         return false;

@@ -42,7 +42,7 @@ void compose_speed_test(Application& app, Tfrmmain& w) {
         BatchSpeedTestControls{w, w.IPAddrTxt, w.btn_speed, w.vt1, w.lbl_info, w.datalabel,
                                w.Timer1},
         BatchSpeedTestPorts{app.messenger, app.platform.loop, app.platform.icmp, app.batch_testing,
-                            *w.subsystems.line_delays});
+                            *w.subsystems.line_delays, app.platform.deployment.scramble});
     w.subsystems.form1 = std::make_unique<TForm1>(app, w);
     w.btn_speed.on_click = [&w] { w.btn_speedClick(); };
     w.cesu.on_click = [&w] { w.cesuClick(); };

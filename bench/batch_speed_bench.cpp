@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "catalogue/batch_speed_test.h"
+#include "catalogue/line_catalogue.h"
 #include "catalogue/line_delays.h"
 #include "catalogue/line_tree.h"
 #include "platform/linux/icmp_echo_socket.h"
@@ -60,19 +61,20 @@ struct BatchRig {
         : messenger(toolkit, traditional, lang_code, title),
           Timer1(loop, 2000),
           test({window, IPAddrTxt, btn_speed, vt1, lbl_info, sb001, Timer1},
-               {messenger, loop, icmp, batch_testing, delays}) {
+               {messenger, loop, icmp, batch_testing, delays, scramble}) {
         int i = 0;
         for (const auto& host : loopback_hosts(lines)) {
             ps record;
-            record.ip = from_utf8(host);
+            record.scrambled_server = scramble3(from_utf8(host), scramble);
             record.name = u"line" + to_text(++i);
             vt1.add(std::move(record));
         }
-        IPAddrTxt.set_text(vt1.first()->data.ip);
+        IPAddrTxt.set_text(line_address(vt1.first()->data, scramble));
         btn_speed.set_caption(u"批量测速");
         Timer1.set_on_tick([this] { test.Timer1Timer(); });
     }
 
+    const ScrambleParams& scramble = default_deployment().scramble;
     sim::RecordingToolkit toolkit;
     TraditionalTable traditional;
     std::int32_t lang_code = 1;

@@ -48,7 +48,6 @@ const std::string& reply_utf8() {
 
 void BM_CatalogueParseAndListLargestArea(benchmark::State& state) {
     const text reply = from_utf8(reply_utf8());
-    const auto& scramble = default_deployment().scramble;
     const TraditionalTable traditional;
     LineTree tree("vt1");
     for (auto _ : state) {
@@ -60,8 +59,7 @@ void BM_CatalogueParseAndListLargestArea(benchmark::State& state) {
             });
         tree.clear();
         for (const auto& key : catalogue.keys(*largest)) {
-            if (auto record =
-                    make_line_record(catalogue, *largest, key, 0, scramble, traditional)) {
+            if (auto record = make_line_record(catalogue, *largest, key, 0, traditional)) {
                 tree.add(std::move(*record));
             }
         }
@@ -99,7 +97,7 @@ void fill_delays(LineTree& tree, std::mt19937& rng) {
 
 void BM_SortTreeByDelay(benchmark::State& state) {
     LineTree tree("vt1");
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < state.range(0); ++i) {
         ps record;
         record.name = u"line" + to_text(i);
         tree.add(std::move(record));
@@ -112,12 +110,14 @@ void BM_SortTreeByDelay(benchmark::State& state) {
         tree.sort();
     }
 }
-BENCHMARK(BM_SortTreeByDelay)->Unit(benchmark::kMillisecond);
+// 1 000, 10 000 and 100 000 nodes: the growth from one size to the next shows whether the sort
+// stays n log n (a tenfold tree should cost about 12 times as much, not more).
+BENCHMARK(BM_SortTreeByDelay)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Anchor: the standard library's stable sort of 10 000 plain integer keys.
+// Anchor: the standard library's stable sort of as many plain integer keys.
 void BM_StableSortIntegers(benchmark::State& state) {
     std::mt19937 rng(7);
-    std::vector<long long> keys(10000);
+    std::vector<long long> keys(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         for (auto& k : keys) {
@@ -128,7 +128,7 @@ void BM_StableSortIntegers(benchmark::State& state) {
         benchmark::DoNotOptimize(keys.data());
     }
 }
-BENCHMARK(BM_StableSortIntegers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSortIntegers)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -53,20 +53,22 @@ std::optional<DialLine> dial_line(const IniDocument& catalogue, text_view area, 
         return std::nullopt;
     }
     if (node != nullptr && node->name == name) {
-        return DialLine{node->ip, node->marknum};
+        return DialLine{line_address(*node, scramble), node->marknum};
     }
     const auto fields = line_fields(catalogue, area, name);
     return DialLine{unscramble3((*fields)[0], scramble), (*fields)[3]};
 }
 
+text line_address(const ps& record, const ScrambleParams& scramble) {
+    return unscramble3(record.scrambled_server, scramble);
+}
+
 std::optional<ps> make_line_record(const IniDocument& catalogue, text_view area, text_view key,
-                                   std::int32_t lang_code, const ScrambleParams& scramble,
-                                   const TraditionalTable& traditional) {
-    return make_line_record(key, catalogue.value_view(area, key), lang_code, scramble, traditional);
+                                   std::int32_t lang_code, const TraditionalTable& traditional) {
+    return make_line_record(key, catalogue.value_view(area, key), lang_code, traditional);
 }
 
 std::optional<ps> make_line_record(text_view key, text_view value, std::int32_t lang_code,
-                                   const ScrambleParams& scramble,
                                    const TraditionalTable& traditional) {
     if (value.empty()) {
         return std::nullopt;
@@ -75,7 +77,7 @@ std::optional<ps> make_line_record(text_view key, text_view value, std::int32_t 
     // Built in place inside the optional: the record is not moved on its way out.
     std::optional<ps> result(std::in_place);
     ps& record = *result;
-    record.ip = unscramble3(fields[0], scramble);
+    record.scrambled_server = text(fields[0]);
     record.name = text(key);
     record.delay = u"NA";
     record.onlinerate = text(fields[1]);

@@ -27,21 +27,21 @@ struct DialLine {
     text type;
 };
 
+// The dialable server address of a tree record (unscrambled now: listing leaves it scrambled).
+text line_address(const ps& record, const ScrambleParams& scramble);
+
 // The line `name` of `area` for the connect: taken from `node` when that tree record is the
-// line's (it holds the address already unscrambled), else read from the catalogue; nullopt when
-// the catalogue holds no value for it.
+// line's, else read from the catalogue; nullopt when the catalogue holds no value for it.
 std::optional<DialLine> dial_line(const IniDocument& catalogue, text_view area, text_view name,
                                   const ps* node, const ScrambleParams& scramble);
 
 // The tree node record of a line from its key and value; nullopt for an empty value.
 std::optional<ps> make_line_record(text_view key, text_view value, std::int32_t lang_code,
-                                   const ScrambleParams& scramble,
                                    const TraditionalTable& traditional);
 
 // The tree node record of (area, key); nullopt for an entry with an empty value. The L2TP text
 // follows the interface language at the moment of listing.
 std::optional<ps> make_line_record(const IniDocument& catalogue, text_view area, text_view key,
-                                   std::int32_t lang_code, const ScrambleParams& scramble,
-                                   const TraditionalTable& traditional);
+                                   std::int32_t lang_code, const TraditionalTable& traditional);
 
 }  // namespace qor

@@ -12,16 +12,19 @@ namespace qor {
 
 class LineDelays {
 public:
-    void remember(const ps& record) { by_address_[record.ip] = {record.delay, record.losttimes}; }
-    // Gives `record` the figures last measured for its address, if any.
-    void recall(ps& record) const {
-        auto it = by_address_.find(record.ip);
+    void remember(const text& address, const ps& record) {
+        by_address_[address] = {record.delay, record.losttimes};
+    }
+    // Gives `record`, the line at `address`, the figures last measured there, if any.
+    void recall(const text& address, ps& record) const {
+        auto it = by_address_.find(address);
         if (it != by_address_.end()) {
             record.delay = it->second.delay;
             record.losttimes = it->second.losttimes;
         }
     }
     std::size_t size() const { return by_address_.size(); }
+    bool empty() const { return by_address_.empty(); }
 
 private:
     struct Measured {

@@ -11,12 +11,14 @@ namespace qor {
 // cleared from the tree is simply not found any more.
 using line_node_id = std::uint64_t;
 
+// A listed area can hold a hundred thousand lines, and a record is made for each one at every
+// listing, so it keeps only what the tree shows and sorts by plus what a ping or dial reads: the
+// server address stays scrambled as the catalogue has it until the line is pinged or dialled
+// (line_address), and the two text fields that nothing ever writes are not kept at all.
 struct ps {
-    text ip;             // server address, unscrambled
-    text name;           // the catalogue key
-    text delay = u"NA";  // measured milliseconds as decimal text, or a failure word
-    text lostpacket;
-    text sendtimes;
+    text scrambled_server;  // field 0 of the catalogue value, as sent
+    text name;              // the catalogue key
+    text delay = u"NA";     // measured milliseconds as decimal text, or a failure word
     std::int32_t losttimes = 0;
     text onlinerate;
     text l2tpstatus;

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         for (const auto& [key, value] : entries) {
-            const auto record = qor::make_line_record(catalogue, area, key, qor::kLangTraditional,
-                                                      scramble, traditional);
+            const auto record =
+                qor::make_line_record(catalogue, area, key, qor::kLangTraditional, traditional);
             const auto fields = qor::line_fields(catalogue, area, key);
             // A value and its record exist together, and the record's address is the one the
             // connect dials.
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             const qor::text server = qor::line_server(catalogue, area, key, scramble);
             const auto dial = qor::dial_line(catalogue, area, key, nullptr, scramble);
-            if (record && (record->ip != server || !dial || dial->server != server ||
-                           dial->type != record->marknum)) {
+            if (record && (qor::line_address(*record, scramble) != server || !dial ||
+                           dial->server != server || dial->type != record->marknum)) {
                 std::abort();
             }
         }

@@ -199,7 +199,27 @@ void QtToolkit::place_window(WindowModel& window, const WindowModel& anchor, int
     }
 }
 
+void QtToolkit::prepare(WindowModel& window) {
+    if (!prepare_context_) {
+        prepare_context_ = std::make_unique<QObject>();
+    }
+    to_prepare_.insert(&window);
+    QTimer::singleShot(prepare_after_ms_, prepare_context_.get(), [this, model = &window] {
+        // Shown or released meanwhile: nothing to do.
+        if (to_prepare_.erase(model) == 0 || shown_.count(model) != 0) {
+            return;
+        }
+        if (auto view = views_.create(*model)) {
+            if (auto placed = placements_.find(model); placed != placements_.end()) {
+                view->move(placed->second);
+            }
+            shown_[model] = std::move(view);
+        }
+    });
+}
+
 void QtToolkit::show(WindowModel& window) {
+    to_prepare_.erase(&window);
     auto& slot = shown_[&window];
     if (!slot) {
         slot = views_.create(window);

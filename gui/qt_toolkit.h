@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "gui/view_registry.h"
@@ -27,6 +28,10 @@ public:
                               MessageIcon icon) override;
     void show_modal(WindowModel& window) override;
     void show(WindowModel& window) override;
+    // Builds the view a little after the call, once the windows on screen have painted, and
+    // well before a person can have acted on them.
+    void prepare(WindowModel& window) override;
+    void set_prepare_after_ms(int ms) { prepare_after_ms_ = ms; }
     void place_window(WindowModel& window, const WindowModel& anchor, int dx, int dy) override;
 
     void tray_set_enabled(bool enabled) override;
@@ -43,7 +48,10 @@ public:
 
     // Destroys the views of windows shown with show(). Call it before their models go: a view
     // unhooks its model's controls when it is destroyed.
-    void release_windows() { shown_.clear(); }
+    void release_windows() {
+        to_prepare_.clear();
+        shown_.clear();
+    }
 
     // The window that minimising hides and restoring brings back.
     // Minimising it hides it to the tray, as the tray icon's "hide on minimise" does.
@@ -78,6 +86,10 @@ private:
     std::map<WindowModel*, std::unique_ptr<WindowView>> shown_;
     std::vector<WindowView*> modal_views_;
     bool tray_connected_ = false;
+    // Windows whose views are still to be built ahead of their show.
+    std::set<WindowModel*> to_prepare_;
+    std::unique_ptr<QObject> prepare_context_;
+    int prepare_after_ms_ = 100;
     // Where windows placed before their view exists go when shown.
     std::map<const WindowModel*, QPoint> placements_;
 };

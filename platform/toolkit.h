@@ -25,6 +25,9 @@ public:
     virtual void show_modal(WindowModel& window) = 0;
     // Shows a window without blocking.
     virtual void show(WindowModel& window) = 0;
+    // `window` will be shown later: a toolkit whose views are costly to build may build it now,
+    // hidden, while the window thread has nothing else to do, so that the show finds it ready.
+    virtual void prepare(WindowModel& window) { (void)window; }
     // Puts the top-left corner of `window`'s frame `dx` pixels right of and `dy` pixels below
     // that of `anchor`'s; a window not yet shown takes the place when it is shown.
     virtual void place_window(WindowModel& window, const WindowModel& anchor, int dx, int dy) = 0;

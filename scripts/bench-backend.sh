@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Line-list throughput of qor-backend for a 10 000-line catalogue, beside nginx serving the same
-# bytes as a static file, both on loopback and measured with wrk in the same run.
-# Usage: bash scripts/bench-backend.sh [seconds]   (default 5; wrk -t2 -c32)
+# bytes as a static file, both on loopback and measured with wrk in the same run. wrk opens as
+# many connections as each server serves at once (8), so none waits the run out in a queue, and
+# both servers close a kept-alive connection after the same 100 requests; a second pass sends
+# `Connection: close`, a new connection for every request.
+# Usage: bash scripts/bench-backend.sh [seconds]   (default 5 per pass)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +12,12 @@ seconds=${1:-5}
 # The load generator and the static server are for this benchmark only; nginx's service stays off.
 source scripts/lib/install_packages.sh
 install_packages_quietly wrk nginx-light curl python3
+# The back end answers on this many threads; nginx's two workers are given the same number of
+# connections.
+server_threads=8
+connections=$server_threads
+# The back end's own bound on requests per kept-alive connection, and its idle limit.
+keepalive_requests=100
 backend=build/backend/qor-backend
 if [ ! -x "$backend" ]; then
   cmake --preset default >/dev/null
@@ -52,7 +61,7 @@ done
 "$backend" line import --db "$db" --file "$work/lines.tsv"
 "$backend" account add --db "$db" --user bench --password bench123 --days 30 >/dev/null
 
-"$backend" serve --db "$db" --listen 127.0.0.1:0 --port-file "$work/port" --threads 8 >/dev/null &
+"$backend" serve --db "$db" --listen 127.0.0.1:0 --port-file "$work/port" --threads "$server_threads" >/dev/null &
 backend_pid=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
@@ -75,6 +84,8 @@ daemon off;
 events { worker_connections 256; }
 http {
   access_log off;
+  keepalive_requests $keepalive_requests;
+  keepalive_timeout 5s;
   sendfile on;
   tcp_nopush on;
   client_body_temp_path $work/nginx/body;
@@ -92,11 +103,20 @@ nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
 for _ in $(seq 50); do curl -sf -o /dev/null "http://127.0.0.1:$nginx_port/vpnlist.txt" && break; sleep 0.1; done
 
-rps() { timeout $((seconds + 20)) wrk -t2 -c32 -d"${seconds}s" "$1" | awk '/Requests\/sec/ {print $2}'; }
+rps() { timeout $((seconds + 20)) wrk -t2 -c"$connections" -d"${seconds}s" "$@" | awk '/Requests\/sec/ {print $2}'; }
+nginx_url="http://127.0.0.1:$nginx_port/vpnlist.txt"
+# Interleaved, so that a change in the machine's load falls on both servers alike.
 backend_rps=$(rps "$list_url")
-nginx_rps=$(rps "http://127.0.0.1:$nginx_port/vpnlist.txt")
+nginx_rps=$(rps "$nginx_url")
+backend_close_rps=$(rps -H "Connection: close" "$list_url")
+nginx_close_rps=$(rps -H "Connection: close" "$nginx_url")
 
-echo "line list: $bytes bytes, 10000 lines"
-echo "qor-backend line list: $backend_rps requests/s"
-echo "nginx static file:     $nginx_rps requests/s"
-python3 -c "print('ratio: %.2f' % ($backend_rps / $nginx_rps))"
+echo "line list: $bytes bytes, 10000 lines; wrk -t2 -c$connections -d${seconds}s, $server_threads server threads"
+echo "kept alive (at most $keepalive_requests requests a connection):"
+echo "  qor-backend line list: $backend_rps requests/s"
+echo "  nginx static file:     $nginx_rps requests/s"
+python3 -c "print('  ratio: %.2f' % ($backend_rps / $nginx_rps))"
+echo "Connection: close:"
+echo "  qor-backend line list: $backend_close_rps requests/s"
+echo "  nginx static file:     $nginx_close_rps requests/s"
+python3 -c "print('  ratio: %.2f' % ($backend_close_rps / $nginx_close_rps))"

@@ -14,6 +14,24 @@ bool is_single_bmp_character(const text& t) {
 
 }  // namespace
 
+void TraditionalTable::load_opencc_file_on_first_use(std::string path) {
+    pending_ = std::make_unique<PendingFile>();
+    pending_->path = std::move(path);
+}
+
+void TraditionalTable::load_pending() const {
+    if (pending_) {
+        std::call_once(pending_->once, [this] {
+            const_cast<TraditionalTable*>(this)->load_opencc_file(pending_->path);
+        });
+    }
+}
+
+std::size_t TraditionalTable::size() const {
+    load_pending();
+    return map_.size();
+}
+
 bool TraditionalTable::load_opencc_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -61,6 +79,7 @@ const char* TraditionalTable::default_path() {
 }
 
 text TraditionalTable::to_traditional(text_view s) const {
+    load_pending();
     text out(s);
     for (char16_t& c : out) {
         if (c < 0x80) {

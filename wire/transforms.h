@@ -4,6 +4,8 @@
 // stripping, Simplified-to-Traditional conversion and the user's SID text.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -40,15 +42,27 @@ public:
     // Loads OpenCC's STCharacters.txt (or any "simplified<TAB>traditional ..." list); keeps only
     // one-to-one BMP mappings, first candidate. Returns false when the file cannot be read.
     bool load_opencc_file(const std::string& path);
+    // Names the file to load at the first conversion instead of now: the table serves only the
+    // Traditional interface, which most sessions never choose, and reading it costs every start.
+    // A file that cannot be read then leaves every text as it is.
+    void load_opencc_file_on_first_use(std::string path);
     // The table shipped by the opencc packages, if installed.
     static const char* default_path();
     void add(char16_t simplified, char16_t traditional) { map_[simplified] = traditional; }
-    std::size_t size() const { return map_.size(); }
+    std::size_t size() const;
     // Same length as the input; characters without a mapping are unchanged.
     text to_traditional(text_view s) const;
 
 private:
-    std::unordered_map<char16_t, char16_t> map_;
+    void load_pending() const;
+
+    mutable std::unordered_map<char16_t, char16_t> map_;
+    struct PendingFile {
+        std::once_flag once;
+        std::string path;
+    };
+    // Conversions may run on several threads (the back end's workers); the first one loads.
+    std::unique_ptr<PendingFile> pending_;
 };
 
 // "S-1-22-1-<uid>", the usual SID form of a Unix user, formatted by the textual SID rules.

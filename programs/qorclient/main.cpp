@@ -155,7 +155,9 @@ int main(int argc, char** argv) {
                                           ? linux_impl::SodiumSecrets::default_key_folder()
                                           : options->config_dir);
     TraditionalTable traditional;
-    if (!traditional.load_opencc_file(TraditionalTable::default_path())) {
+    const std::string traditional_file = TraditionalTable::default_path();
+    traditional.load_opencc_file_on_first_use(traditional_file);
+    if (std::error_code ec; !std::filesystem::is_regular_file(traditional_file, ec)) {
         std::cerr << "qorclient: no Simplified-to-Traditional table found; Traditional Chinese "
                      "shows Simplified characters\n";
     }

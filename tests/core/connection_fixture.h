@@ -77,8 +77,7 @@ protected:
         w.IPAddrTxt.set_items({u"hk1", u"hk2", u"hk3", u"hk4", u"hk5"});
         // The nodes carry their records as the line browser makes them.
         for (const char16_t* name : {u"hk1", u"hk2", u"hk3", u"hk4", u"hk5"}) {
-            w.vt1.add(*make_line_record(s.line_catalogue, u"Asia", name, s.lang_code,
-                                        deployment.scramble, traditional));
+            w.vt1.add(*make_line_record(s.line_catalogue, u"Asia", name, s.lang_code, traditional));
         }
         compose_main_window(*app, w);
         auto ports = connection_ports(*app, w);

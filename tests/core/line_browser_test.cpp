@@ -112,18 +112,18 @@ TEST_F(LineBrowserTest, LineRecordFields) {
     const IniDocument doc(u"[a]\nyes=" + scramble3(u"10.0.0.1", deployment.scramble) +
                           u",9%,1,4\nno=x,9%,0,1\nshift=,9%,1,1\nempty=\n");
     const auto& p = deployment.scramble;
-    auto yes = make_line_record(doc, u"a", u"yes", 0, p, traditional);
+    auto yes = make_line_record(doc, u"a", u"yes", 0, traditional);
     ASSERT_TRUE(yes);
-    EXPECT_EQ(yes->ip, u"10.0.0.1");
+    EXPECT_EQ(line_address(*yes, p), u"10.0.0.1");
     EXPECT_EQ(yes->delay, u"NA");
     EXPECT_EQ(yes->l2tpstatus, u"支持");
     EXPECT_EQ(yes->marknum, u"4");
-    EXPECT_EQ(make_line_record(doc, u"a", u"yes", 2, p, traditional)->l2tpstatus, u"yes");
-    EXPECT_EQ(make_line_record(doc, u"a", u"no", 2, p, traditional)->l2tpstatus, u"-");
-    EXPECT_EQ(make_line_record(doc, u"a", u"no", 0, p, traditional)->l2tpstatus, u"不支持");
+    EXPECT_EQ(make_line_record(doc, u"a", u"yes", 2, traditional)->l2tpstatus, u"yes");
+    EXPECT_EQ(make_line_record(doc, u"a", u"no", 2, traditional)->l2tpstatus, u"-");
+    EXPECT_EQ(make_line_record(doc, u"a", u"no", 0, traditional)->l2tpstatus, u"不支持");
     // An empty first field moves the rest forward.
-    EXPECT_EQ(make_line_record(doc, u"a", u"shift", 0, p, traditional)->onlinerate, u"1");
-    EXPECT_FALSE(make_line_record(doc, u"a", u"empty", 0, p, traditional));
+    EXPECT_EQ(make_line_record(doc, u"a", u"shift", 0, traditional)->onlinerate, u"1");
+    EXPECT_FALSE(make_line_record(doc, u"a", u"empty", 0, traditional));
     EXPECT_EQ(line_server(doc, u"a", u"yes", p), u"10.0.0.1");
     EXPECT_EQ(line_server(doc, u"a", u"missing", p), u"");
 }

@@ -237,7 +237,7 @@ TEST_F(ConnectionTest, FailedDialRestartsTheAutomaticChangeAtOnce) {
 TEST_F(ConnectionTest, SingleLineTreeRedialsThatLine) {
     window->vt1.clear();
     window->vt1.add(*make_line_record(app->session.line_catalogue, u"Asia", u"hk3",
-                                      app->session.lang_code, deployment.scramble, traditional));
+                                      app->session.lang_code, traditional));
     app->settings.hotkey_on = u"2";
     select(u"hk3");
     window->btn_conn.click();

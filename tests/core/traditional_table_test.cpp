@@ -23,6 +23,26 @@ TEST(TraditionalTable, KeepsOnlyOneToOneBmpMappings) {
     EXPECT_FALSE(table.load_opencc_file(path.string()));
 }
 
+TEST(TraditionalTable, LoadsANamedFileOnlyAtTheFirstConversion) {
+    const auto path =
+        std::filesystem::temp_directory_path() /
+        ("qor_st_lazy_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".txt");
+    std::filesystem::remove(path);
+    TraditionalTable table;
+    table.load_opencc_file_on_first_use(path.string());
+    // Written after it was named: only a table that reads at the first conversion sees it.
+    std::ofstream(path) << "这\t這\n线\t線\n";
+    EXPECT_EQ(table.to_traditional(u"这线"), u"這線");
+    std::filesystem::remove(path);
+    EXPECT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.to_traditional(u"线"), u"線");
+
+    TraditionalTable missing;
+    missing.load_opencc_file_on_first_use(path.string());
+    EXPECT_EQ(missing.to_traditional(u"这线"), u"这线");
+    EXPECT_EQ(missing.size(), 0u);
+}
+
 TEST(TraditionalTable, KeepsLengthAndLeavesAsciiAlone) {
     TraditionalTable table;
     table.add(u'连', u'連');

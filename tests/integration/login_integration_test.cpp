@@ -10,6 +10,7 @@
 #include "app/frmmain.h"
 #include "backend_fixture.h"
 #include "catalogue/line_browser.h"
+#include "catalogue/line_catalogue.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv/iconv_codec.h"
 #include "programs/common/simulated_platform.h"
@@ -81,7 +82,8 @@ TEST_F(LoginIntegrationTest, DemoLoginFillsTheTreeForTheRememberedArea) {
     EXPECT_EQ(main.AreaTxt2.value(), u"电信线路");
     EXPECT_EQ(tree_names(), (std::vector<text>{u"江苏电信", u"浙江电信", u"广东电信"}));
     // Addresses arrive scrambled; the client and the back end agree on the parameters.
-    EXPECT_EQ(main.vt1.nodes()[0]->data.ip, u"127.0.0.21");
+    EXPECT_EQ(line_address(main.vt1.nodes()[0]->data, backend.deployment().scramble),
+              u"127.0.0.21");
     EXPECT_EQ(main.IPAddrTxt.value(), u"广东电信");
     EXPECT_EQ(main.web1.url(), from_utf8("http://" + backend.host() + "/qorclient66/maintop.htm"));
     EXPECT_FALSE(session.link_digest1.empty());

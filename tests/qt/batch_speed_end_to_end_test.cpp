@@ -15,6 +15,7 @@
 #include "app/frmmain.h"
 #include "backend_fixture.h"
 #include "catalogue/batch_speed_test.h"
+#include "catalogue/line_catalogue.h"
 #include "gui/frmmain_view.h"
 #include "gui/qt_toolkit.h"
 #include "platform/linux/curl_http.h"
@@ -95,7 +96,8 @@ TEST_F(BatchSpeedEndToEndTest, BatchButtonFillsEveryDelayCellAndSortsTheTree) {
     ASSERT_TRUE(pump_until([&] { return main.vt1.size() >= 3; }));
     const std::size_t lines = main.vt1.size();
     for (const auto& node : main.vt1.nodes()) {
-        ASSERT_EQ(to_utf8(node->data.ip).rfind("127.", 0), 0u) << to_utf8(node->data.ip);
+        const auto address = to_utf8(line_address(node->data, backend.deployment().scramble));
+        ASSERT_EQ(address.rfind("127.", 0), 0u) << address;
     }
 
     auto* button = view->findChild<QPushButton*>("btn_speed");

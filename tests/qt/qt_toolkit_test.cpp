@@ -186,6 +186,66 @@ TEST_F(QtToolkitTest, BalloonsWaitForTheTrayAndAreNotLostWithoutANotificationAre
     notice->close();
 }
 
+// Builds views of OkWindow and counts them.
+struct CountingViews {
+    CountingViews() {
+        views.add<OkWindow>([this](OkWindow& m) {
+            ++built;
+            auto view = std::make_unique<OkWindowView>(m);
+            last = view.get();
+            return view;
+        });
+        toolkit.set_prepare_after_ms(0);
+    }
+    ViewRegistry views;
+    QtToolkit toolkit{views};
+    int built = 0;
+    QWidget* last = nullptr;
+};
+
+void run_pending_events() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(QtToolkitPrepare, APreparedWindowIsBuiltHiddenAndItsShowUsesThatView) {
+    CountingViews v;
+    OkWindow window;
+    v.toolkit.prepare(window);
+    EXPECT_EQ(v.built, 0);  // not during the call: later, when the thread is free
+    run_pending_events();
+    ASSERT_EQ(v.built, 1);
+    ASSERT_NE(v.last, nullptr);
+    EXPECT_FALSE(v.last->isVisible());
+    EXPECT_FALSE(window.visible());
+    QWidget* prepared = v.last;
+    v.toolkit.show(window);
+    EXPECT_EQ(v.built, 1);
+    EXPECT_EQ(v.last, prepared);
+    EXPECT_TRUE(prepared->isVisible());
+    EXPECT_TRUE(window.visible());
+    v.toolkit.release_windows();
+}
+
+TEST(QtToolkitPrepare, AShowOrAReleaseBeforeThePreparationLeavesItNothingToDo) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown first" : "released first");
+        CountingViews v;
+        {
+            OkWindow window;
+            v.toolkit.prepare(window);
+            if (shown) {
+                v.toolkit.show(window);
+            }
+            v.toolkit.release_windows();
+        }
+        // The model is gone: a preparation that still ran would build a view of freed memory.
+        run_pending_events();
+        EXPECT_EQ(v.built, shown ? 1 : 0);
+    }
+}
+
 TEST_F(QtToolkitTest, ClipboardTakesTheText) {
     toolkit.set_clipboard_text(u"香港-01");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("香港-01"));
