@@ -37,11 +37,14 @@ ControlReply status_of(CtlClient& client) {
     // After a timed or hotkey line change the connection's own node names the line.
     const LineNode* node = w.vt1.find(app.connection.current_node);
     r["line"] = to_utf8(node != nullptr ? node->data.name : w.IPAddrTxt.value());
-    r["protocol"] = w.rb_lp2p.checked() ? "l2tp" : "pptp";
+    // What was dialled: a host without L2TP support dials PPTP whatever the choice.
+    const ConnectionController* c = w.connection();
+    const bool l2tp = c != nullptr && c->ras_entry.VpnStrategy == VpnStrategy::vpnL2tpOnly;
+    r["protocol"] = l2tp ? "l2tp" : "pptp";
     r["server"] = to_utf8(app.connection.server_ip);
     if (app.connection.vpn_connected) {
-        if (auto* c = w.connection()) {
-            r["client_address"] = to_utf8(c->client_address());
+        if (auto* controller = w.connection()) {
+            r["client_address"] = to_utf8(controller->client_address());
         }
         if (const auto stats = client.dialup().GetPerfStats(app.connection.ras_handle)) {
             r["rx_bytes"] = std::to_string(stats->BytesRcved);
@@ -195,6 +198,10 @@ int run_connect(const CtlOptions& options, const Deployment& deployment) {
         loop.process_pending();
     }
     printer.report();
+    if (ended_by_itself) {
+        // The window's last word on the failure (the dial-up error, the back end's refusal).
+        std::cerr << "qorctl: " << to_utf8(w.statuslabel.caption()) << std::endl;
+    }
     printer.event("disconnected");
     const ControlReply after = status_of(client);
     for (auto& reply : waiting_for_disconnect) {

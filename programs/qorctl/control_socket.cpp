@@ -233,9 +233,16 @@ void ControlServer::answer(int fd) {
         });
     });
     const auto limit = std::chrono::steady_clock::now() + kReplyLimit;
-    while (!stopping_ && std::chrono::steady_clock::now() < limit) {
-        if (future.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) {
+    for (;;) {
+        // A server going away answers the requests it took first (a disconnect is answered
+        // just before its connect ends), so the flag is read before the last look at the reply.
+        const bool last_look = stopping_ || std::chrono::steady_clock::now() >= limit;
+        const auto wait = last_look ? std::chrono::milliseconds(0) : std::chrono::milliseconds(100);
+        if (future.wait_for(wait) == std::future_status::ready) {
             write_all(fd, encode(future.get()));
+            return;
+        }
+        if (last_look) {
             return;
         }
     }
