@@ -16,6 +16,8 @@ PACKAGES=(
   ppp pptp-linux xl2tpd
   wrk curl nginx-light ccache
   clang libclang-rt-14-dev
+  desktop-file-utils appstream librsvg2-bin
+  debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()

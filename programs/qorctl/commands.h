@@ -14,5 +14,7 @@ int run_connect(const CtlOptions& options, const Deployment& deployment);
 // status, disconnect: ask the running connect.
 int run_status(const CtlOptions& options);
 int run_disconnect(const CtlOptions& options);
+// autostart [on|off]: the desktop client's entry in the session's autostart folder.
+int run_autostart(const CtlOptions& options);
 
 }  // namespace qor::ctl

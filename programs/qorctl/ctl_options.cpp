@@ -25,6 +25,8 @@ const char kCtlUsage[] =
     "                      Ctrl+C or SIGTERM\n"
     "  status              state, line, addresses, traffic and online time of the connection\n"
     "  disconnect          end the connection\n"
+    "  autostart [on|off]  start the desktop client with the session, or not (no argument:\n"
+    "                      say which)\n"
     "\n"
     "Options:\n"
     "  --json              print data as JSON (connect: one object per line)\n"
@@ -44,10 +46,10 @@ const char kCtlUsage[] =
 namespace {
 
 const std::map<std::string_view, Command> kCommands = {
-    {"login", Command::Login},          {"areas", Command::Areas},
-    {"lines", Command::Lines},          {"ping", Command::Ping},
-    {"connect", Command::Connect},      {"status", Command::Status},
-    {"disconnect", Command::Disconnect}};
+    {"login", Command::Login},           {"areas", Command::Areas},
+    {"lines", Command::Lines},           {"ping", Command::Ping},
+    {"connect", Command::Connect},       {"status", Command::Status},
+    {"disconnect", Command::Disconnect}, {"autostart", Command::Autostart}};
 
 const std::map<std::string_view, std::string CtlOptions::*> kTextOptions = {
     {"--config-dir", &CtlOptions::config_dir},
@@ -132,6 +134,9 @@ std::optional<CtlOptions> parse_ctl_options(int argc, const char* const* argv, s
                 return std::nullopt;
             }
             o.*(field->second) = *v;
+        } else if (have_command && o.command == Command::Autostart && !o.autostart &&
+                   (arg == "on" || arg == "off")) {
+            o.autostart = arg == "on";
         } else if (const auto command = kCommands.find(arg);
                    command != kCommands.end() && !have_command) {
             o.command = command->second;

@@ -8,7 +8,18 @@
 
 namespace qor::ctl {
 
-enum class Command { Help, Version, Login, Areas, Lines, Ping, Connect, Status, Disconnect };
+enum class Command {
+    Help,
+    Version,
+    Login,
+    Areas,
+    Lines,
+    Ping,
+    Connect,
+    Status,
+    Disconnect,
+    Autostart
+};
 
 struct CtlOptions {
     Command command = Command::Help;
@@ -33,6 +44,8 @@ struct CtlOptions {
     std::string search;
     bool l2tp = false;
     std::optional<bool> strong_encryption;  // unset: the window's default
+
+    std::optional<bool> autostart;  // autostart on|off; unset: report it
 };
 
 // Parses argv after the program name. --deployment FILE is read elsewhere and skipped here.

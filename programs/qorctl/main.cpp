@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
             return run_status(*options);
         case Command::Disconnect:
             return run_disconnect(*options);
+        case Command::Autostart:
+            return run_autostart(*options);
         default:
             break;
     }

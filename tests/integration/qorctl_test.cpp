@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -305,6 +306,43 @@ TEST_F(QorctlTest, ConnectFailures) {
     EXPECT_EQ(run({"status"}).status, ctl::kNotConnected);
 }
 
+TEST_F(QorctlTest, AutostartEntryIsWrittenAndRemovedNeverThroughALink) {
+    const auto xdg = folder_ / "xdg";
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    const auto entry = xdg / "autostart" / "example.qorvpn.qorclient.desktop";
+    // A link planted where the entry goes: writing the entry replaces the link, and the file it
+    // pointed at keeps its content.
+    std::filesystem::create_directories(entry.parent_path());
+    std::ofstream(folder_ / "victim") << "keep";
+    std::filesystem::create_symlink(folder_ / "victim", entry);
+
+    EXPECT_EQ(runner_->run({"autostart"}).out, "off\n");
+    const auto on = runner_->run({"autostart", "on"});
+    EXPECT_EQ(on.status, ctl::kOk) << on.err;
+    EXPECT_EQ(on.out, "on\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(entry));
+    EXPECT_EQ(file_bytes(folder_ / "victim"), "keep");
+    const std::string text = file_bytes(entry);
+    EXPECT_NE(text.find("\nExec=qorclient\n"), std::string::npos) << text;
+    EXPECT_EQ(runner_->run({"--json", "autostart"}).out,
+              "{\"autostart\":true,\"entry\":\"" + entry.string() + "\"}\n");
+    if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
+        EXPECT_EQ(std::system(("desktop-file-validate '" + entry.string() + "'").c_str()), 0);
+    }
+
+    EXPECT_EQ(runner_->run({"autostart", "off"}).out, "off\n");
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(runner_->run({"autostart", "off"}).status, ctl::kOk);
+
+    if (before != nullptr) {
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
 TEST(QorctlOptions, RefusesWhatItCannotUse) {
     struct Case {
         Args args;
@@ -324,6 +362,8 @@ TEST(QorctlOptions, RefusesWhatItCannotUse) {
         {{"login", "--password-stdin", "--password-file", "f"}, "exclude"},
         {{"login", "--user"}, "needs a value"},
         {{"areas", "--dialup", "modem"}, "pppd or sim"},
+        {{"autostart", "maybe"}, "unknown argument"},
+        {{"autostart", "on", "off"}, "unknown argument"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv;
