@@ -17,7 +17,7 @@ PACKAGES=(
   wrk curl nginx-light ccache
   clang libclang-rt-14-dev
   desktop-file-utils appstream librsvg2-bin
-  debhelper dpkg-dev fakeroot lintian
+  debhelper dpkg-dev fakeroot lintian mmdebstrap
 )
 
 missing=()
