@@ -40,7 +40,12 @@ linux_impl::BrowserFolders browser_folders(const CtlOptions& o) {
 CtlClient::CtlClient(const CtlOptions& options, const Deployment& deployment)
     : options_(options),
       deployment_(deployment),
-      dialup_(linux_impl::make_dialup(options.dialup, dialup_settings(options), loop_)),
+      // Only connect starts the dial-up service: the pppd layer's start clears the phonebook
+      // folder of a killed client's leftovers, which would end the pppd of a connection another
+      // process (the desktop client, a running connect) holds. The others never dial.
+      dialup_(options.command == Command::Connect
+                  ? linux_impl::make_dialup(options.dialup, dialup_settings(options), loop_)
+                  : nullptr),
       store_(options.config_dir.empty() ? linux_impl::SqliteStore::default_user_path()
                                         : in_dir(options.config_dir, "settings.db"),
              options.system_dir.empty() ? linux_impl::SqliteStore::default_machine_path()
@@ -70,7 +75,8 @@ CtlClient::CtlClient(const CtlOptions& options, const Deployment& deployment)
     // No global hotkey on the command line: the stand-in keeps the preferences' key to itself.
     app_ = std::make_unique<Application>(
         Platform{loop_, toolkit_, HttpServices{transport_, codec_}, store_, secrets_, deployment_,
-                 traditional_, routing, dns_servers, browser_data_, *dialup_, stand_ins_.hotkeys,
+                 traditional_, routing, dns_servers, browser_data_,
+                 dialup_ ? *dialup_ : static_cast<Dialup&>(stand_ins_.dialup), stand_ins_.hotkeys,
                  processes, services, icmp_},
         u"/nonexistent/");
 }

@@ -56,7 +56,7 @@ public:
     Tfrmmain& window();
     SignalQuitLoop& loop() { return loop_; }
     CtlToolkit& toolkit() { return toolkit_; }
-    Dialup& dialup() { return *dialup_; }
+    Dialup& dialup() { return app_->platform.dialup; }
 
 private:
     int classify_login_failure() const;
