@@ -88,6 +88,7 @@ in_root apt-get autoremove --purge -y -qq >/dev/null
 # Every file the packages installed is gone; folders they brought are gone unless the root
 # had them before.
 leftovers=$(while read -r f; do
+  [ "$f" = "/." ] && continue  # dpkg lists the root itself for every package
   [ -e "$chroot_dir$f" ] || [ -L "$chroot_dir$f" ] || continue
   [ -d "$chroot_dir$f" ] && grep -qxF "$f" "$work/before" && continue
   echo "$f"
