@@ -278,7 +278,17 @@ void QtToolkit::tray_balloon(const text& title, const text& message, MessageIcon
         return;
     }
     // Without a notification area the notice (an expiry warning, a dropped line) must not be
-    // lost: a small window that does not block and goes away on its own takes its place.
+    // lost: the desktop's notification service takes it, and where there is none either, a
+    // small window that does not block and goes away on its own.
+    notifications_.notify(to_qstring(title), to_qstring(message),
+                          QStringLiteral("example.qorvpn.qorclient"), timeout_ms, &pending_notices_,
+                          [this, title, message, icon, timeout_ms] {
+                              show_notice_window(title, message, icon, timeout_ms);
+                          });
+}
+
+void QtToolkit::show_notice_window(const text& title, const text& message, MessageIcon icon,
+                                   int timeout_ms) {
     auto* notice = new QMessageBox(box_icon(icon), to_qstring(title), to_qstring(message),
                                    QMessageBox::Ok, main_window_);
     notice->setObjectName("balloon");

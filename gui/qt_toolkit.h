@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/view_registry.h"
+#include "platform/qt/desktop_notifications.h"
 #include "platform/toolkit.h"
 
 class QMenu;
@@ -72,11 +73,19 @@ public:
     // True when `view` is a modal window whose run has ended (closed, result set).
     bool modal_run_ended(const WindowView* view) const;
 
+    // Where balloons go when the desktop has no notification area (tests hand in a private bus).
+    void set_notifications(DesktopNotifications notifications) {
+        notifications_ = std::move(notifications);
+    }
+
     bool tray_visible() const { return tray_ && tray_->isVisible(); }
     QSystemTrayIcon* tray() const { return tray_.get(); }
 
 private:
     bool tray_usable() const;
+    // The balloon as a small window that does not block and goes away on its own.
+    void show_notice_window(const text& title, const text& message, MessageIcon icon,
+                            int timeout_ms);
 
     ViewRegistry& views_;
     std::unique_ptr<QSystemTrayIcon> tray_;
@@ -92,6 +101,9 @@ private:
     int prepare_after_ms_ = 100;
     // Where windows placed before their view exists go when shown.
     std::map<const WindowModel*, QPoint> placements_;
+    DesktopNotifications notifications_;
+    // Owns the pending notification calls, so none reports back to a toolkit that is gone.
+    QObject pending_notices_;
 };
 
 }  // namespace qor::qt

@@ -18,6 +18,8 @@ PACKAGES=(
   iproute2 iputils-ping fping procps psmisc
   curl ccache
   clang libclang-rt-14-dev
+  desktop-file-utils appstream librsvg2-bin
+  debhelper dpkg-dev fakeroot lintian mmdebstrap
 )
 
 source "$(dirname "$0")/lib/install_packages.sh"

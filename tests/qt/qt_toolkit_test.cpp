@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -158,6 +159,8 @@ TEST_F(QtToolkitTest, MinimisingWithoutANotificationAreaKeepsTheWindowReachable)
 }
 
 TEST_F(QtToolkitTest, BalloonsWaitForTheTrayAndAreNotLostWithoutANotificationArea) {
+    // No notification service either (a bus that is not connected): the small window.
+    toolkit.set_notifications(DesktopNotifications(QDBusConnection(QStringLiteral("no bus"))));
     auto shown_balloon = [] {
         for (auto* widget : QApplication::topLevelWidgets()) {
             if (widget->objectName() == "balloon" && widget->isVisible()) {
