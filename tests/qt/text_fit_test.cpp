@@ -19,12 +19,18 @@
 
 #include "app/composition_root.h"
 #include "app/form1.h"
+#include "app/form2.h"
+#include "app/form3.h"
+#include "app/form4.h"
 #include "app/form6.h"
 #include "app/form7.h"
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
 #include "connection/connection_texts.h"
 #include "gui/form1_view.h"
+#include "gui/form2_view.h"
+#include "gui/form3_view.h"
+#include "gui/form4_view.h"
 #include "gui/form6_view.h"
 #include "gui/form7_view.h"
 #include "gui/frmlogin_view.h"
@@ -111,6 +117,9 @@ const WindowCase kWindows[] = {
     window_of<TForm6, Form6View>("update notice (TForm6)"),
     window_of<TForm7, Form7View>("preferences (TForm7)"),
     window_of<TForm1, Form1View>("speed test (TForm1)"),
+    window_of<TForm2, Form2View>("register (TForm2)"),
+    window_of<TForm3, Form3View>("top up (TForm3)"),
+    window_of<TForm4, Form4View>("change password (TForm4)"),
 };
 
 QString plain(QString s) {
