@@ -1,5 +1,7 @@
 #include "platform/linux/browser_profiles.h"
 
+#include "platform/linux/folder_entries.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,44 +16,22 @@ namespace qor::linux_impl {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 // A base folder itself may be reached through a link (a home on another disk); nothing below
 // it ever is.
-Fd open_base(const std::string& path) {
-    return Fd(path.empty() || path[0] != '/'
-                  ? -1
-                  : open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+OwnedFd open_base(const std::string& path) {
+    return OwnedFd(path.empty() || path[0] != '/'
+                       ? -1
+                       : open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-Fd open_folder_at(int dir, const std::string& name) {
-    return Fd(dir < 0 ? -1
-                      : openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+OwnedFd open_folder_at(int dir, const std::string& name) {
+    return OwnedFd(
+        dir < 0 ? -1 : openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // "a/b/c" below `dir`, one real folder at a time.
-Fd open_path_at(int dir, const std::string& relative) {
-    Fd current(dir < 0 ? -1 : dup(dir));
+OwnedFd open_path_at(int dir, const std::string& relative) {
+    OwnedFd current(dir < 0 ? -1 : dup(dir));
     std::size_t start = 0;
     while (current.ok() && start < relative.size()) {
         auto end = relative.find('/', start);
@@ -64,44 +44,13 @@ Fd open_path_at(int dir, const std::string& relative) {
     return current;
 }
 
-bool is_regular_file_at(int dir, const char* name) {
-    struct stat st {};
-    return fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-}
-
-bool is_real_folder_at(int dir, const char* name) {
-    struct stat st {};
-    return fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::vector<std::string> names_in(int dir) {
-    std::vector<std::string> names;
-    int copy = dup(dir);
-    if (copy < 0) {
-        return names;
-    }
-    DIR* listing = fdopendir(copy);
-    if (listing == nullptr) {
-        close(copy);
-        return names;
-    }
-    while (dirent* entry = readdir(listing)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    closedir(listing);
-    return names;
-}
-
 // Another process holds a lock on the file (SQLite's, or a browser's profile lock). An
 // open-file-description query sees the locks of every process, this one's included.
 bool file_locked_at(int dir, const char* name) {
     if (!is_regular_file_at(dir, name)) {
         return false;
     }
-    Fd file(openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    OwnedFd file(openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!file.ok()) {
         return false;
     }
@@ -174,7 +123,7 @@ const char* const kChromiumCacheFolders[] = {"Cache", "Code Cache"};
 
 struct Profile {
     std::string name;  // the profile folder's name
-    Fd folder;
+    OwnedFd folder;
 };
 
 // The user data folder of a Chromium-family browser is in use while its SingletonLock link
@@ -208,7 +157,7 @@ bool cookie_database_locked(const Browser& browser, int profile) {
         return false;
     }
     for (const char* folder : kChromiumCookieFolders) {
-        Fd dir = open_path_at(profile, folder);
+        OwnedFd dir = open_path_at(profile, folder);
         for (const char* file : kChromiumCookieFiles) {
             if (dir.ok() && file_locked_at(dir.get(), file)) {
                 return true;
@@ -235,7 +184,7 @@ void delete_cache_files(int dir, int depth) {
         if (is_regular_file_at(dir, name.c_str())) {
             unlinkat(dir, name.c_str(), 0);
         } else if (depth < kMaxCacheDepth && is_real_folder_at(dir, name.c_str())) {
-            Fd sub = open_folder_at(dir, name);
+            OwnedFd sub = open_folder_at(dir, name);
             if (sub.ok()) {
                 delete_cache_files(sub.get(), depth + 1);
             }
@@ -246,9 +195,9 @@ void delete_cache_files(int dir, int depth) {
 class ProfileWalk {
 public:
     ProfileWalk(const UserFolders& folders, const Browser& browser) : browser_(browser) {
-        Fd base = open_base(browser.family == Family::Firefox ? folders.home : folders.config);
+        OwnedFd base = open_base(browser.family == Family::Firefox ? folders.home : folders.config);
         root_ = open_path_at(base.get(), browser.profiles);
-        Fd cache_base = open_base(folders.cache);
+        OwnedFd cache_base = open_base(folders.cache);
         cache_root_ = open_path_at(cache_base.get(), browser.cache);
         if (root_.ok() && browser.family == Family::Chromium) {
             all_running_ = chromium_running(root_.get());
@@ -265,7 +214,7 @@ public:
             if (!is_real_folder_at(root_.get(), name.c_str())) {
                 continue;  // a linked profile lies outside the browser's folder
             }
-            Fd folder = open_folder_at(root_.get(), name);
+            OwnedFd folder = open_folder_at(root_.get(), name);
             if (folder.ok() && (is_regular_file_at(folder.get(), marker) ||
                                 is_regular_file_at(folder.get(), "cookies.sqlite"))) {
                 out.push_back({name, std::move(folder)});
@@ -292,7 +241,7 @@ public:
             return;
         }
         for (const char* folder : kChromiumCookieFolders) {
-            Fd dir = open_path_at(profile.folder.get(), folder);
+            OwnedFd dir = open_path_at(profile.folder.get(), folder);
             if (dir.ok()) {
                 delete_files_at(dir.get(), kChromiumCookieFiles, std::size(kChromiumCookieFiles));
             }
@@ -307,7 +256,7 @@ public:
             const auto* end =
                 firefox ? std::end(kFirefoxCacheFolders) : std::end(kChromiumCacheFolders);
             for (const auto* folder = begin; folder != end; ++folder) {
-                Fd cache = open_folder_at(profile_folder, *folder);
+                OwnedFd cache = open_folder_at(profile_folder, *folder);
                 if (cache.ok()) {
                     delete_cache_files(cache.get(), 0);
                 }
@@ -315,7 +264,7 @@ public:
         };
         clear_in(profile.folder.get());
         // The disk cache lives in the cache folder under the profile's own name.
-        Fd cached = open_folder_at(cache_root_.get(), profile.name);
+        OwnedFd cached = open_folder_at(cache_root_.get(), profile.name);
         if (cached.ok()) {
             clear_in(cached.get());
         }
@@ -323,8 +272,8 @@ public:
 
 private:
     const Browser& browser_;
-    Fd root_;
-    Fd cache_root_;
+    OwnedFd root_;
+    OwnedFd cache_root_;
     bool all_running_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/linux/webview_browser_data.h"
 
+#include "platform/linux/folder_entries.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -20,63 +22,8 @@ std::string without_trailing_separators(std::string path) {
     return path;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    void reset(int fd) {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 int open_directory_at(int parent, const char* name) {
     return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-bool is_regular_file_at(int dir, const char* name) {
-    struct stat st {};
-    return fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-}
-
-bool is_real_directory_at(int dir, const char* name) {
-    struct stat st {};
-    return fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Names in an open directory, without "." and "..".
-std::vector<std::string> names_in(int dir) {
-    std::vector<std::string> names;
-    int copy = dup(dir);
-    if (copy < 0) {
-        return names;
-    }
-    DIR* listing = fdopendir(copy);
-    if (listing == nullptr) {
-        close(copy);
-        return names;
-    }
-    while (dirent* entry = readdir(listing)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    closedir(listing);
-    return names;
 }
 
 constexpr int kMaxCacheDepth = 32;
@@ -85,8 +32,8 @@ void collect_cache_files(int dir, const std::string& prefix, int depth, std::vec
     for (const auto& name : names_in(dir)) {
         if (is_regular_file_at(dir, name.c_str())) {
             out.push_back(from_utf8(prefix + name));
-        } else if (depth < kMaxCacheDepth && is_real_directory_at(dir, name.c_str())) {
-            Fd sub(open_directory_at(dir, name.c_str()));
+        } else if (depth < kMaxCacheDepth && is_real_folder_at(dir, name.c_str())) {
+            OwnedFd sub(open_directory_at(dir, name.c_str()));
             if (sub.ok()) {
                 collect_cache_files(sub.get(), prefix + name + "/", depth + 1, out);
             }
@@ -141,7 +88,7 @@ bool WebViewBrowserData::delete_files(const text& pattern) {
         (!same(folder, folders_.cookies) && !same(folder, folders_.cache))) {
         return false;
     }
-    Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    OwnedFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.ok()) {
         return false;
     }
@@ -162,7 +109,7 @@ bool WebViewBrowserData::delete_files(const text& pattern) {
 
 std::vector<text> WebViewBrowserData::cache_entries() {
     std::vector<text> entries;
-    Fd root(open(folders_.cache.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    OwnedFd root(open(folders_.cache.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (root.ok()) {
         collect_cache_files(root.get(), "", 0, entries);
     }
@@ -185,7 +132,7 @@ bool WebViewBrowserData::delete_cache_entry(const text& entry) {
         parts.push_back(part);
         start = end + 1;
     }
-    Fd dir(open(folders_.cache.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    OwnedFd dir(open(folders_.cache.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     for (std::size_t i = 0; dir.ok() && i + 1 < parts.size(); ++i) {
         dir.reset(open_directory_at(dir.get(), parts[i].c_str()));
     }
