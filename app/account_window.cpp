@@ -49,6 +49,31 @@ void AccountWindow::close_after_success() {
     set_visible(false);
 }
 
+void AccountWindow::tell_reply(const text& reply, std::initializer_list<ReplyWord> words,
+                               const TextPair& done, const TextPair& failed) {
+    if (reply == u"ok") {
+        tell(done);
+        close_after_success();
+        return;
+    }
+    for (const ReplyWord& w : words) {
+        if (reply == w.word) {
+            tell(w.message);
+            return;
+        }
+    }
+    tell(failed);
+}
+
+std::vector<std::pair<text, text>> trimmed_fields(
+    std::initializer_list<std::pair<const char16_t*, const Edit*>> boxes) {
+    std::vector<std::pair<text, text>> fields;
+    for (const auto& [name, box] : boxes) {
+        fields.emplace_back(name, trim(box->value()));
+    }
+    return fields;
+}
+
 void AccountWindow::tell(const TextPair& message) {
     app.message(pick(message), MessageButtons::Ok, MessageIcon::Warning);
 }

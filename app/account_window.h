@@ -4,6 +4,7 @@
 // one before any login) and the reply box. Each opening makes a fresh window, so its boxes start
 // empty; nothing of it is kept in the session.
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -49,7 +50,21 @@ protected:
     text send(const text& session_address, const char16_t* page,
               const std::vector<std::pair<text, text>>& fields);
     void close_after_success();
+
+    // One reply word of the account server and the message it shows.
+    struct ReplyWord {
+        const char16_t* word;
+        const TextPair& message;
+    };
+    // Tells what the reply means: "ok" shows `done` and closes the window, a listed word its
+    // message, anything else (an empty reply after a failure included) `failed`.
+    void tell_reply(const text& reply, std::initializer_list<ReplyWord> words, const TextPair& done,
+                    const TextPair& failed);
 };
+
+// The trimmed values of the boxes, as the form's fields in order.
+std::vector<std::pair<text, text>> trimmed_fields(
+    std::initializer_list<std::pair<const char16_t*, const Edit*>> boxes);
 
 // True when the trimmed name is non-empty and only A-Z, a-z and 0-9.
 bool is_account_user_name(text_view trimmed_name);

@@ -73,27 +73,18 @@ void TForm2::sButton1Click() {
     if (!checks_pass()) {
         return;
     }
-    const std::vector<std::pair<text, text>> fields{
-        {u"UserID", trim(UserID.value())},
-        {u"Upassword", trim(Upassword.value())},
-        {u"Upassword2", trim(Upassword2.value())},
-        {u"User_True", trim(User_True.value())},
-        {u"User_Mobile", trim(User_Mobile.value())},
-        {u"Email_Address", trim(Email_Address.value())},
-        {u"User_QQ", trim(User_QQ.value())},
-        {u"User_Address", trim(User_Address.value())},
-        {u"usersid", app.platform.identity.user_sid_text()}};
+    auto fields = trimmed_fields({{u"UserID", &UserID},
+                                  {u"Upassword", &Upassword},
+                                  {u"Upassword2", &Upassword2},
+                                  {u"User_True", &User_True},
+                                  {u"User_Mobile", &User_Mobile},
+                                  {u"Email_Address", &Email_Address},
+                                  {u"User_QQ", &User_QQ},
+                                  {u"User_Address", &User_Address}});
+    fields.emplace_back(u"usersid", app.platform.identity.user_sid_text());
     const text reply = send(app.session.url_register, u"user_self_new_saveqor66.php", fields);
-    if (reply == u"1") {
-        tell(texts::kStopped);
-    } else if (reply == u"2") {
-        tell(texts::kNameTaken);
-    } else if (reply == u"ok") {
-        tell(texts::kDone);
-        close_after_success();
-    } else {
-        tell(texts::kFailed);
-    }
+    tell_reply(reply, {{u"1", texts::kStopped}, {u"2", texts::kNameTaken}}, texts::kDone,
+               texts::kFailed);
 }
 
 void open_register_window(Application& app) {

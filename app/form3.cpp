@@ -66,23 +66,16 @@ void TForm3::sButton1Click() {
     if (!checks_pass()) {
         return;
     }
-    const std::vector<std::pair<text, text>> fields{{u"UserID", trim(UserID.value())},
-                                                    {u"Upassword", trim(Upassword.value())},
-                                                    {u"mycardid", trim(mycardid.value())},
-                                                    {u"mycardpass", trim(mycardpass.value())}};
+    const auto fields = trimmed_fields({{u"UserID", &UserID},
+                                        {u"Upassword", &Upassword},
+                                        {u"mycardid", &mycardid},
+                                        {u"mycardpass", &mycardpass}});
     const text reply = send(app.session.url_recharge, u"reckon_new_saveqor66.php", fields);
-    if (reply == u"1") {
-        tell(account_texts::kWrongAccount);
-    } else if (reply == u"2") {
-        tell(texts::kWrongCard);
-    } else if (reply == u"3") {
-        tell(texts::kCardExpired);
-    } else if (reply == u"ok") {
-        tell(texts::kDone);
-        close_after_success();
-    } else {
-        tell(texts::kFailed);
-    }
+    tell_reply(reply,
+               {{u"1", account_texts::kWrongAccount},
+                {u"2", texts::kWrongCard},
+                {u"3", texts::kCardExpired}},
+               texts::kDone, texts::kFailed);
 }
 
 void open_top_up_window(Application& app) {

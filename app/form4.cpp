@@ -59,19 +59,12 @@ void TForm4::sButton1Click() {
     if (!checks_pass()) {
         return;
     }
-    const std::vector<std::pair<text, text>> fields{{u"UserID", trim(UserID.value())},
-                                                    {u"Upassword", trim(Upassword.value())},
-                                                    {u"Upassword1", trim(Upassword1.value())},
-                                                    {u"Upassword2", trim(Upassword2.value())}};
+    const auto fields = trimmed_fields({{u"UserID", &UserID},
+                                        {u"Upassword", &Upassword},
+                                        {u"Upassword1", &Upassword1},
+                                        {u"Upassword2", &Upassword2}});
     const text reply = send(app.session.url_password, u"mypass_saveqor66.php", fields);
-    if (reply == u"1") {
-        tell(account_texts::kWrongAccount);
-    } else if (reply == u"ok") {
-        tell(texts::kDone);
-        close_after_success();
-    } else {
-        tell(texts::kFailed);
-    }
+    tell_reply(reply, {{u"1", account_texts::kWrongAccount}}, texts::kDone, texts::kFailed);
 }
 
 void open_password_window(Application& app) {
