@@ -274,17 +274,21 @@ int main(int argc, char** argv) {
     } release_views{toolkit};
 
     // Disconnect, then close as the user's close would: routes, DNS and the guard come back.
-    on_termination_signals([&app] {
-        if (Tfrmmain* main = app.frmmain(); main != nullptr && !app.exited()) {
+    // Until the login is over and the main window is up nothing on the host has changed, and the
+    // login may be inside a request or a message box that no quit request reaches: end at once.
+    bool main_window_up = false;
+    on_termination_signals([&app, &main_window_up](int signal_number) {
+        if (Tfrmmain* main = app.frmmain(); main_window_up && main != nullptr && !app.exited()) {
             main->btn_disconnClick();
             main->FormClose();
         } else {
-            QCoreApplication::exit(0);
+            end_as_signal_would(signal_number);
         }
     });
     if (!app.start()) {
         return app.exit_code();
     }
+    main_window_up = true;
     if (!app.exited()) {
         QApplication::exec();
     }

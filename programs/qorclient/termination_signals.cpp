@@ -20,18 +20,22 @@ extern "C" void wake_window_thread(int signal_number) {
 
 }  // namespace
 
-bool on_termination_signals(std::function<void()> end) {
+bool on_termination_signals(std::function<void(int signal_number)> end) {
     if (::pipe2(wake_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         return false;
     }
     auto* notifier = new QSocketNotifier(wake_fds[0], QSocketNotifier::Read);
     QObject::connect(notifier, &QSocketNotifier::activated, [notifier, end = std::move(end)] {
         unsigned char byte = 0;
+        int first = 0;
         while (::read(wake_fds[0], &byte, 1) == 1) {
+            if (first == 0) {
+                first = byte;
+            }
         }
         // A second signal while the close runs must not start it again.
         notifier->setEnabled(false);
-        end();
+        end(first);
     });
     struct sigaction action {};
     action.sa_handler = wake_window_thread;
@@ -42,6 +46,12 @@ bool on_termination_signals(std::function<void()> end) {
         ok = ::sigaction(signal_number, &action, nullptr) == 0 && ok;
     }
     return ok;
+}
+
+void end_as_signal_would(int signal_number) {
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+    ::_exit(128 + signal_number);
 }
 
 }  // namespace qor
