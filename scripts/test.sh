@@ -29,7 +29,8 @@ failed=0
 for suite in scripts/e2e/*.sh; do
   [ -e "$suite" ] || continue
   echo "== ${suite}"
-  if bash "$suite"; then
+  # A suite that hangs must fail the run, not hold it until CI's own limit.
+  if timeout --kill-after=30 "${QOR_E2E_SUITE_LIMIT_S:-3000}" bash "$suite"; then
     passed=$((passed + 1))
   else
     echo "== ${suite}: FAILED"
