@@ -110,8 +110,8 @@ client_leftovers() {
         echo "interface $("$IP" -n "$CLIENT_NS" -o link show type ppp | awk '{print $2}' | tr -d :)"
     pids=$(pids_in_ns "$CLIENT_NS" pppd pppd.real pptp xl2tpd qor-headless)
     [ -z "$pids" ] || echo "processes $(for p in $pids; do cat /proc/$p/comm; done | tr '\n' ' ')"
-    # The layer's own up script stays; entries, secrets, pid files and pipes must not.
-    files=$(ls "$PHONEBOOK" 2>/dev/null | grep -v '^qor-ip-up$' | tr '\n' ' ')
+    # The layer's own up and down scripts stay; entries, secrets, pid files and pipes must not.
+    files=$(ls "$PHONEBOOK" 2>/dev/null | grep -v -E '^qor-ip-(up|down)$' | tr '\n' ' ')
     [ -z "$files" ] || echo "phonebook files $files"
 }
 
