@@ -16,7 +16,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libx11-dev libxcb1-dev libx11-xcb-dev
   xvfb xauth xdotool x11-apps imagemagick fonts-noto-cjk dbus-daemon dbus-bin libsystemd-dev
   iproute2 iputils-ping fping procps psmisc
-  curl ccache
+  curl ccache python3
   clang libclang-rt-14-dev
   desktop-file-utils appstream librsvg2-bin
   debhelper dpkg-dev fakeroot lintian mmdebstrap
