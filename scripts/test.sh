@@ -5,12 +5,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each phase says how long it took, so a slow run shows where its time went.
+run_start=$SECONDS
+phase() { echo "== $1 ($((SECONDS - run_start)) s into the run)"; }
+
 bash scripts/setup.sh
+phase "set-up done"
 
 jobs=$(nproc)
 cmake --preset default >/dev/null
 cmake --build build -j"$jobs"
+phase "build done"
 ctest --test-dir build -j"$jobs" --output-on-failure --timeout 600
+phase "CTest done"
 
 # The sanitizer and fuzz builds are compiled while the end-to-end suites run (they mostly wait on
 # an emulator), at low priority so that the suites keep their pace.
@@ -28,7 +35,7 @@ passed=0
 failed=0
 for suite in scripts/e2e/*.sh; do
   [ -e "$suite" ] || continue
-  echo "== ${suite}"
+  phase "${suite}"
   # A suite that hangs must fail the run, not hold it until CI's own limit.
   if timeout --kill-after=30 "${QOR_E2E_SUITE_LIMIT_S:-3000}" bash "$suite"; then
     passed=$((passed + 1))
@@ -47,11 +54,12 @@ if ! wait "$background_build"; then
   tail -n 60 build-fuzz/background-build.log
   checks_ok=false
 else
-  echo "== sanitizers"
+  phase "sanitizers"
   QOR_ASAN_STEP=run bash scripts/asan.sh || checks_ok=false
-  echo "== fuzz"
+  phase "fuzz"
   QOR_FUZZ_NO_BUILD=1 bash scripts/fuzz.sh "${QOR_FUZZ_SECONDS:-30}" || checks_ok=false
 fi
 
+phase "all done"
 echo "$e2e_summary"
 [ "$failed" -eq 0 ] && $checks_ok
