@@ -10,13 +10,17 @@
 #include "app/frmmain.h"
 #include "connection/connection_controller.h"
 #include "dial_session.h"
+#include "hostnet/l2tp_preparation.h"
+#include "platform/helper/helper_facilities.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv/iconv_codec.h"
 #include "platform/linux/netlink_routing.h"
+#include "platform/linux/pppd/l2tp_availability.h"
 #include "platform/linux/realtime_event_loop.h"
 #include "platform/wait_pumping.h"
 #include "programs/common/make_dialup.h"
 #include "programs/common/simulated_platform.h"
+#include "refusal_reporting_dialup.h"
 #include "sim/sim_host.h"
 #include "wire/deployment.h"
 #include "wire/transforms.h"
@@ -35,6 +39,9 @@ struct ConnectOptions {
     bool l2tp = false;
     std::string service = "pppd";
     std::string sim_scenario;
+    // Read as the user's route-set file; the set is then chosen in the mode selector.
+    std::string route_sets_file;
+    std::string route_set;
     int connect_limit_ms = 30000;
     int hold_ms = 0;  // 0: until SIGINT or SIGTERM
     bool redial = false;
@@ -45,10 +52,14 @@ struct ConnectOptions {
 const char* connect_usage() {
     return "usage: qor-headless connect --login NAME --password-stdin --area AREA --line LINE\n"
            "         [--protocol pptp|l2tp] [--backend HOST:PORT] [--deployment FILE]\n"
-           "         [--hold-ms MS] [--connect-limit-ms MS] [--redial] [--service pppd|sim]\n"
-           "         [--sim-scenario FILE]\n"
-           "Prints STATUS (the window's status line), MESSAGE (message boxes), CONNECTED,\n"
-           "TRAFFIC, DROPPED, RECONNECTED, IDLE. Exit status: 0 connected and disconnected, 2 "
+           "         [--hold-ms MS] [--connect-limit-ms MS] [--redial] [--service "
+           "pppd|helper|sim]\n"
+           "         [--sim-scenario FILE] [--route-sets FILE --route-set NAME]\n"
+           "With --service helper the dial-up, routes, DNS servers and services go through\n"
+           "qor-helperd, as the desktop client's do when it is not root.\n"
+           "Prints STATUS (the window's status line), MESSAGE (message boxes), DIALUP (a refused\n"
+           "entry, credentials or dial call: code and text), CONNECTED, TRAFFIC, DROPPED,\n"
+           "RECONNECTED, IDLE. Exit status: 0 connected and disconnected, 2 "
            "usage, 3 not decided in\n"
            "time, 4 login or connection failed.\n";
 }
@@ -89,6 +100,10 @@ std::optional<ConnectOptions> parse(int argc, char** argv, std::string& error) {
             o.service = v;
         } else if (arg == "--sim-scenario") {
             o.sim_scenario = v;
+        } else if (arg == "--route-sets") {
+            o.route_sets_file = v;
+        } else if (arg == "--route-set") {
+            o.route_set = v;
         } else if (arg == "--hold-ms" || arg == "--connect-limit-ms") {
             const auto ms = to_int(from_utf8(v));
             if (!ms || *ms < 0 || *ms > 86400000) {
@@ -105,7 +120,21 @@ std::optional<ConnectOptions> parse(int argc, char** argv, std::string& error) {
         error = "--login, a password, --area and --line are required";
         return std::nullopt;
     }
+    if (!o.route_set.empty() && o.route_sets_file.empty()) {
+        error = "--route-set needs --route-sets FILE";
+        return std::nullopt;
+    }
     return o;
+}
+
+// The stand-ins' platform with the routes, DNS servers and services of qor-helperd, as the
+// desktop client has them when it is not root (the caller puts the helper's dial-up in `base`).
+Platform through_helper(const Platform& base, helper_bus::HelperFacilities& helper) {
+    return Platform{base.loop,          base.toolkit,      base.http,        base.store,
+                    base.secrets,       base.deployment,   base.traditional, helper.routing,
+                    helper.dns_servers, base.browser_data, base.dialup,      base.hotkeys,
+                    base.processes,     helper.services,   base.icmp,        base.identity,
+                    base.host_journal,  base.tunnel_dns,   base.ipv6_guard};
 }
 
 // Prints what the user would read as it changes: the status line, message boxes, traffic.
@@ -169,22 +198,37 @@ int run_connect(int argc, char** argv) {
     // The dial's own route to its server is part of a real dial, not of the routing modes.
     linux_impl::NetlinkRouting server_routes;
     std::unique_ptr<Dialup> dialup;
+    std::unique_ptr<helper_bus::HelperFacilities> helper;
     try {
-        dialup = linux_impl::make_dialup(o->service, settings, loop, server_routes);
+        if (o->service == "helper") {
+            helper = std::make_unique<helper_bus::HelperFacilities>(loop);
+        } else {
+            dialup = linux_impl::make_dialup(o->service, settings, loop, server_routes);
+        }
     } catch (const std::exception& e) {
         std::cerr << "qor-headless: " << e.what() << "\n";
         return kUsage;
     }
-    // Headless: nothing is remembered between runs and the host's routes, DNS servers and
-    // browser data are left alone; only the dial-up service is the one asked for.
+    // Headless: nothing is remembered between runs and the browser data is left alone. The
+    // host's routes, DNS servers and services are touched only through the helper; the pppd
+    // service leaves them to the stand-ins.
     sim::SimHost stand_ins(loop);
     sim::RecordingToolkit& toolkit = stand_ins.toolkit;
     linux_impl::CurlHttp http;
     linux_impl::IconvCodec codec;
     TraditionalTable traditional;
-    Application app(simulated_platform(stand_ins, loop, toolkit, HttpServices{http, codec},
-                                       *deployment, traditional, dialup.get()),
+    RefusalReportingDialup reporting_dialup(helper ? static_cast<Dialup&>(helper->dialup) : *dialup,
+                                            std::cout);
+    const Platform stand_in_platform =
+        simulated_platform(stand_ins, loop, toolkit, HttpServices{http, codec}, *deployment,
+                           traditional, &reporting_dialup);
+    Application app(helper ? through_helper(stand_in_platform, *helper) : stand_in_platform,
                     u"/nonexistent/");
+    if (o->service != "sim") {
+        // L2TP is offered as the desktop client offers it where the host can dial it.
+        offer_l2tp_at_start(stand_ins.store, linux_impl::host_dials_l2tp({}));
+    }
+    app.route_sets_file = from_utf8(o->route_sets_file);
     bool login_tried = false;
     toolkit.on_modal = [&](WindowModel& w) {
         auto* login = dynamic_cast<Tfrmlogin*>(&w);
@@ -231,6 +275,15 @@ int run_connect(int argc, char** argv) {
         return kUsage;
     }
     w.IPAddrTxt.set_item_index(line);
+    if (!o->route_set.empty()) {
+        const int set = w.routetype.index_of(from_utf8(o->route_set));
+        if (set < 0) {
+            std::cerr << "qor-headless: no route set '" << o->route_set << "' in "
+                      << o->route_sets_file << "\n";
+            return kUsage;
+        }
+        w.routetype.user_select(set);
+    }
     (o->l2tp ? w.rb_lp2p : w.rb_pptp).click();
 
     w.btn_conn.click();

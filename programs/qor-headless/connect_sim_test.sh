@@ -42,3 +42,18 @@ echo demo123 | timeout 60 "$headless" connect --service sim --sim-scenario "$wor
 grep -q '^CONNECTED' "$work/out"
 grep -q '^TRAFFIC ' "$work/out"
 grep -q '^IDLE' "$work/out"
+
+# A route set chosen in the mode selector from the user's route-set file; a name the file does
+# not hold is a usage error before anything is dialled.
+printf '[家庭网络]\nnas=192.168.50.0|255.255.255.0\n' >"$work/route-sets.ini"
+echo demo123 | timeout 60 "$headless" connect --service sim --sim-scenario "$work/scenario" \
+    --backend "127.0.0.1:$(cat "$work/port")" --deployment "$deployment" --login demo \
+    --password-stdin --area 中转加速 --line handout-line --hold-ms 500 \
+    --route-sets "$work/route-sets.ini" --route-set 家庭网络 >"$work/out"
+grep -q '^CONNECTED' "$work/out"
+status=0
+echo demo123 | timeout 60 "$headless" connect --service sim --sim-scenario "$work/scenario" \
+    --backend "127.0.0.1:$(cat "$work/port")" --deployment "$deployment" --login demo \
+    --password-stdin --area 中转加速 --line handout-line --route-sets "$work/route-sets.ini" \
+    --route-set 办公室 >"$work/out" 2>"$work/err" || status=$?
+[ "$status" = 2 ] && grep -q "no route set '办公室'" "$work/err" && ! grep -q '^CONNECTED' "$work/out"
