@@ -22,7 +22,9 @@ BOOT_LIMIT_S=${QOR_E2E_BOOT_LIMIT_S:-120}
 
 # pptpd is not among them: installing it would start a PPTP server on this machine. The guest
 # takes its programs from the unpacked package instead; libwrap0 is the library it needs.
-GUEST_PACKAGES=(qemu-system-x86 busybox-static ppp pptp-linux xl2tpd kmod cpio iproute2 libwrap0)
+# dbus-daemon, dbus-bin, polkitd and util-linux (setpriv) give the guest its system bus and polkit.
+GUEST_PACKAGES=(qemu-system-x86 busybox-static ppp pptp-linux xl2tpd kmod cpio iproute2 libwrap0
+    dbus-daemon dbus-bin polkitd util-linux)
 
 log() { echo "qemu-dial: $*"; }
 
@@ -94,13 +96,16 @@ fetch_kernel() {
 find_driver() {
     DRIVER=""
     BACKEND=""
+    HELPERD=""
     [ -e "$ROOT/programs/qor-headless/CMakeLists.txt" ] || return 0
     if [ ! -d "$ROOT/build" ] || [ ! -e "$ROOT/build/build.ninja" ]; then
         (cd "$ROOT" && timeout 300 cmake --preset default >/dev/null)
     fi
-    timeout 900 cmake --build "$ROOT/build" -j2 --target qor-headless qor-backend >/dev/null
+    timeout 900 cmake --build "$ROOT/build" -j2 --target qor-headless qor-backend qor-helperd \
+        >/dev/null
     DRIVER="$ROOT/build/programs/qor-headless/qor-headless"
     BACKEND="$ROOT/build/backend/qor-backend"
+    HELPERD="$ROOT/build/programs/qor-helperd/qor-helperd"
 }
 
 # The firmware's escape sequences may share the marker's line.
@@ -169,7 +174,7 @@ main() {
     PPTPD_TREE=$UNPACKED
     find_driver
     bash "$HERE/build-initramfs.sh" "$KERNEL_TREE" "$KERNEL_VERSION" "$PPTPD_TREE" "$CACHE" \
-        "$DRIVER" "$BACKEND"
+        "$DRIVER" "$BACKEND" "$HELPERD"
     local console="$CACHE/console.log" attempt
     for attempt in 1 2 3; do
         run_guest "$console" && break

@@ -3,7 +3,7 @@
 # every library ldd names (the dynamic loader included), the PPP kernel modules in load order,
 # the configuration of both sides and the /init that runs the cases.
 #
-# Usage: build-initramfs.sh KERNEL_TREE KERNEL_VERSION PPTPD_TREE OUT_DIR [DRIVER [BACKEND]]
+# Usage: build-initramfs.sh KERNEL_TREE KERNEL_VERSION PPTPD_TREE OUT_DIR [DRIVER [BACKEND [HELPERD]]]
 # PPTPD_TREE is pptpd's package unpacked: the guest needs its programs, this machine must not
 # run its service.
 set -euo pipefail
@@ -14,6 +14,7 @@ PPTPD_TREE=$3
 OUT=$4
 DRIVER=${5:-}
 BACKEND=${6:-}
+HELPERD=${7:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOTFS="$OUT/rootfs"
 
@@ -74,10 +75,40 @@ add_programs() {
     if [ -n "$DRIVER$BACKEND" ]; then
         add_gconv
     fi
+    add_bus_and_polkit
     if [ -n "$BACKEND" ]; then
         install_program "$BACKEND" /usr/bin/qor-backend
         install -D -m 0644 "$HERE/../../../deploy/qor-deployment.ini" "$ROOTFS/e2e/qor-deployment.ini"
     fi
+}
+
+# The system bus, polkit and qor-helperd, for the cases in which a user's client dials through
+# the helper; setpriv runs the client as that user (by its full path: busybox has an applet of
+# the same name that knows none of its options), dbus-send waits for names on the bus.
+add_bus_and_polkit() {
+    local system="$HERE/../../../programs/qor-helperd/system" dbus_version libdbus_version
+    [ -n "$HELPERD" ] || return 0
+    # dbus-daemon binds to private symbols of its own libdbus: both must be of one version, and
+    # ldd takes libdbus from this machine.
+    dbus_version=$(dpkg-query -W -f='${Version}' dbus-daemon)
+    libdbus_version=$(dpkg-query -W -f='${Version}' libdbus-1-3)
+    [ "$dbus_version" = "$libdbus_version" ] || {
+        echo "dbus-daemon $dbus_version and libdbus-1-3 $libdbus_version differ" >&2
+        exit 1
+    }
+    install_program /usr/bin/dbus-daemon /usr/bin/dbus-daemon
+    install_program /usr/bin/dbus-send /usr/bin/dbus-send
+    install_program /usr/lib/polkit-1/polkitd /usr/lib/polkit-1/polkitd
+    install_program /usr/bin/setpriv /usr/bin/setpriv
+    install_program "$HELPERD" /usr/libexec/qor-helperd
+    install -D -m 0644 /usr/share/dbus-1/system.d/org.freedesktop.PolicyKit1.conf \
+        "$ROOTFS/usr/share/dbus-1/system.d/org.freedesktop.PolicyKit1.conf"
+    # The project's own bus policy and polkit actions, as a desktop installs them.
+    install -D -m 0644 "$system/net.qorclient.Helper1.conf" \
+        "$ROOTFS/usr/share/dbus-1/system.d/net.qorclient.Helper1.conf"
+    install -D -m 0644 "$system/net.qorclient.helper.policy" \
+        "$ROOTFS/usr/share/polkit-1/actions/net.qorclient.helper.policy"
+    mkdir -p "$ROOTFS/usr/share/polkit-1/rules.d" "$ROOTFS/run/dbus"
 }
 
 # Client and back end speak GBK on the wire through iconv, which loads its converters.
@@ -114,6 +145,7 @@ add_guest_files() {
     install -D -m 0644 "$HERE/cases.sh" "$ROOTFS/e2e/cases.sh"
     install -D -m 0644 "$HERE/routed-lan.sh" "$ROOTFS/e2e/routed-lan.sh"
     install -D -m 0644 "$HERE/cases-routed.sh" "$ROOTFS/e2e/cases-routed.sh"
+    install -D -m 0644 "$HERE/cases-helper.sh" "$ROOTFS/e2e/cases-helper.sh"
     install -D -m 0644 "$HERE/client-pppd.sh" "$ROOTFS/e2e/client-pppd.sh"
     install -D -m 0644 "$HERE/client-driver.sh" "$ROOTFS/e2e/client-driver.sh"
     install -D -m 0755 "$HERE/run-case.sh" "$ROOTFS/e2e/run-case.sh"
@@ -121,8 +153,15 @@ add_guest_files() {
     install -D -m 0644 "$HERE/hostile-values.tsv" "$ROOTFS/e2e/hostile-values.tsv"
     # Secrets files are read only by root; pppd warns about looser modes.
     chmod 0600 "$ROOTFS"/etc/ppp/*-secrets "$ROOTFS"/etc/netns/srv/ppp/*-secrets
-    echo "root:x:0:0:root:/root:/bin/sh" >"$ROOTFS/etc/passwd"
-    echo "root:x:0:" >"$ROOTFS/etc/group"
+    # polkitd drops to its own user; qorok is the user whom polkit allows the helper's actions
+    # (etc/polkit-1/rules.d), qorno one whom it refuses them.
+    printf '%s\n' "root:x:0:0:root:/root:/bin/sh" "polkitd:x:996:996:polkit:/nonexistent:/bin/false" \
+        "qorok:x:4101:4101:allowed:/tmp:/bin/sh" "qorno:x:4102:4102:refused:/tmp:/bin/sh" \
+        >"$ROOTFS/etc/passwd"
+    printf '%s\n' "root:x:0:" "polkitd:x:996:" "qorok:x:4101:" "qorno:x:4102:" >"$ROOTFS/etc/group"
+    # polkitd reads its rules as its own user, and only from a folder no one else may change.
+    chown -R 996:996 "$ROOTFS/etc/polkit-1/rules.d"
+    chmod 0700 "$ROOTFS/etc/polkit-1/rules.d"
 }
 
 main() {

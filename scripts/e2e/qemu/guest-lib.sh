@@ -196,7 +196,8 @@ pids_in_ns() {
     local ns=$1 pid comm
     shift
     for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-        comm=$(cat "/proc/$pid/comm" 2>/dev/null) || continue
+        # read, not cat: a fork per process costs seconds under emulation.
+        read -r comm 2>/dev/null <"/proc/$pid/comm" || continue
         case " $* " in *" $comm "*) ;; *) continue ;; esac
         [ "$("$IP" netns identify "$pid" 2>/dev/null)" = "$ns" ] && echo "$pid"
     done
@@ -241,6 +242,8 @@ run_case() {
     # A dial, up to 20 s until the drop watch looks, a second dial and the quit: its own waits
     # add up to more than the usual limit on a loaded host.
     [ "$name" = client-drop-redial ] && limit=150
+    # The first helper case also starts the system bus, polkitd and the helper.
+    case "$name" in helper-* | route-set) limit=90 ;; esac
     timeout "$limit" sh /e2e/run-case.sh "$name" >/var/log/case.out 2>&1
     cat /var/log/case.out
     grep -q "^CASE $name: " /var/log/case.out ||
@@ -250,3 +253,4 @@ run_case() {
 }
 
 . /e2e/routed-lan.sh
+. /e2e/cases-helper.sh
