@@ -228,7 +228,8 @@ show_logs() {
     local f
     for f in /var/log/cli-pppd.log /var/log/xl2tpd-cli.log /var/log/srv-pptp-pppd.log \
         /var/log/srv-pptp-optional-pppd.log /var/log/srv-l2tp-pppd.log /var/log/xl2tpd-srv.log /var/log/pppd-exit.log \
-        /var/log/driver.log /var/log/dryrun.out /var/log/backend.log; do
+        /var/log/driver.log /var/log/dryrun.out /var/log/backend.log /var/log/helperd.log \
+        /var/log/polkitd.log; do
         [ -s "$f" ] || continue
         echo "  | == $f"
         tail -n 15 "$f" | sed 's/^/  | /'
