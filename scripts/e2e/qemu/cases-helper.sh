@@ -20,6 +20,12 @@ ROUTE_SETS_FILE=/run/qor-e2e/route-sets.ini
 HELPER_CASES="helper-pptp helper-l2tp helper-client-killed helper-refused route-set"
 ALL_CASES="$ALL_CASES $HELPER_CASES"
 
+# A tree without the driver or the helper has nothing to run these cases with.
+helper_missing() {
+    [ "$CLIENT_KIND" = driver ] && [ -x "$HELPERD" ] && [ -x /usr/bin/qor-backend ] && return 1
+    DETAILS="skipped: this build has no qor-headless, qor-helperd or back end"
+}
+
 on_system_bus() {
     /usr/bin/dbus-send --system --print-reply --dest=org.freedesktop.DBus / \
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
@@ -29,7 +35,6 @@ on_system_bus() {
 # cannot start the helper on demand, so it is started as root beside the bus.
 helper_services_up() {
     on_system_bus net.qorclient.Helper1 && return 0
-    [ -x "$HELPERD" ] || fail "skipped: this build has no qor-helperd" || return 1
     mkdir -p /run/dbus /run/qor-e2e
     if ! [ -S /run/dbus/system_bus_socket ]; then
         /usr/bin/dbus-daemon --config-file=/etc/dbus-1/system.conf --fork \
@@ -46,7 +51,8 @@ helper_services_up() {
     setsid "$IP" netns exec "$LAN_NS" "$HELPERD" >>"$HELPER_LOG" 2>&1 &
     wait_until 20000 on_system_bus net.qorclient.Helper1 ||
         fail "qor-helperd did not take its name: $(tail -n 3 "$HELPER_LOG")" || return 1
-    # The LNS answers from the address its host route names, so its line is on that address.
+    # The LNS listens on every address of the server but answers from the one its route back to
+    # the LAN names (the first), so the L2TP line is on that address.
     [ -e /run/qor-e2e/l2tp-line ] && return 0
     qor-backend line add --db /var/lib/qor/backend.db --area 中转加速 --name "$HELPER_L2TP_LINE" \
         --server "$SRV_ADDR" --type 2 --info handout --dial-user "$GOOD_USER" \
@@ -125,6 +131,7 @@ helper_quit_clean() {
 
 helper_dial_case() {
     local protocol=$1 line=$2 tunnel_peer=$3 started before public
+    helper_missing && return 0
     started=$(now_ms)
     PHASE_AT=$started
     CLIENT_NS=$LAN_NS
@@ -158,6 +165,7 @@ case_helper_l2tp() {
 # A client that is killed cannot hang up: the helper sees it leave the bus and does it.
 case_helper_client_killed() {
     local started before after killed hung_up left
+    helper_missing && return 0
     started=$(now_ms)
     PHASE_AT=$started
     CLIENT_NS=$LAN_NS
@@ -189,6 +197,7 @@ case_helper_client_killed() {
 # shows its connection help message; the driver prints the service's code and text.
 case_helper_refused() {
     local started status refusal shown left
+    helper_missing && return 0
     started=$(now_ms)
     PHASE_AT=$started
     CLIENT_NS=$LAN_NS
@@ -217,6 +226,7 @@ case_helper_refused() {
 # network stays on the LAN gateway and everything else goes through the tunnel.
 case_route_set() {
     local started before route public
+    helper_missing && return 0
     started=$(now_ms)
     PHASE_AT=$started
     CLIENT_NS=$LAN_NS
