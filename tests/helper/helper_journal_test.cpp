@@ -114,5 +114,38 @@ TEST(HelperJournalStartTest, StartPutsBackWhatAnEarlierHelperLeftBeforeServing) 
     });
 }
 
+TEST(HelperJournalStopTest, AStoppedHelperLeavesNoCallersChangeBehind) {
+    PrivateBus bus;
+    if (bus.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon cannot be started here";
+    }
+    StandInAuthority authority(bus.address());
+    auto helper = std::make_unique<HelperUnderTest>(bus.address(), dial_at_once());
+    ASSERT_TRUE(helper->serving());
+    helper->on_helper([](HelperStandIns& h) { h.routing.rows = {kDefaultRoute}; });
+    RawClient client(bus.address());
+    ASSERT_TRUE(client.put_entry("line1", helper_bus::entry_to_fields(pptp_entry())));
+    ASSERT_TRUE(client.call(helper_bus::kDialupInterface, "Dial", "sss", "line1", "bob", "pw"));
+    ASSERT_TRUE(client.call(helper_bus::kRoutesInterface, "AddRoute", "(uuuuuuuu)", 0x0900000au,
+                            0xffffffffu, 0xfe00a8c0u, 2u, 0u, 0u, 0u, 0u));
+    ASSERT_TRUE(client.call(helper_bus::kIpv6GuardInterface, "Block", ""));
+    ASSERT_TRUE(
+        client.call(helper_bus::kTunnelDnsInterface, "Apply", "sas", "ppp0", 1, "10.9.0.1"));
+    ASSERT_EQ(helper->on_helper([](HelperStandIns& h) { return h.journal.changes.size(); }), 4u);
+
+    // The client is still on the bus: only the helper's stop puts the host back.
+    bool looked = false;
+    helper->after_stop([&](HelperStandIns& h) {
+        looked = true;
+        EXPECT_TRUE(h.dialup.GetConnection().empty());
+        EXPECT_EQ(h.routing.rows, std::vector<ForwardRow>{kDefaultRoute});
+        EXPECT_FALSE(h.ipv6_guard.blocked);
+        EXPECT_EQ(h.tunnel_dns.current.interface_name, "eth0");
+        EXPECT_TRUE(h.journal.changes.empty());
+    });
+    helper.reset();
+    EXPECT_TRUE(looked);
+}
+
 }  // namespace
 }  // namespace qor::helper_test

@@ -25,24 +25,32 @@ HelperUnderTest::HelperUnderTest(const std::string& address, sim::DialScenario s
     auto ready = started.get_future();
     thread_ = std::thread([this, &started] {
         HelperStandIns& h = *host_;
-        helper::HelperDaemon daemon(bus_, loop_,
-                                    {h.dialup,
-                                     h.routing,
-                                     h.dns,
-                                     h.services,
-                                     {kPreparedService},
-                                     h.journal,
-                                     h.tunnel_dns,
-                                     h.ipv6_guard,
-                                     h.machine_store,
-                                     [&h] { return h.host_dials_l2tp; }});
-        const bool ok = daemon.start(helper_bus::kService) >= 0;
-        started.set_value(ok);
-        if (ok) {
-            loop_.run_until([] { return false; });
+        run_daemon(h, started);
+        // The daemon has stopped; the stand-ins still hold what its stop left.
+        if (after_stop_) {
+            after_stop_(h);
         }
     });
     serving_ = ready.get();
+}
+
+void HelperUnderTest::run_daemon(HelperStandIns& h, std::promise<bool>& started) {
+    helper::HelperDaemon daemon(bus_, loop_,
+                                {h.dialup,
+                                 h.routing,
+                                 h.dns,
+                                 h.services,
+                                 {kPreparedService},
+                                 h.journal,
+                                 h.tunnel_dns,
+                                 h.ipv6_guard,
+                                 h.machine_store,
+                                 [&h] { return h.host_dials_l2tp; }});
+    const bool ok = daemon.start(helper_bus::kService) >= 0;
+    started.set_value(ok);
+    if (ok) {
+        loop_.run_until([] { return false; });
+    }
 }
 
 HelperUnderTest::~HelperUnderTest() {

@@ -58,6 +58,10 @@ public:
     // False when the helper could not take its name on the bus.
     bool serving() const { return serving_; }
 
+    // Runs on the helper's thread once its daemon has stopped, before the stand-ins go: what a
+    // stopped helper left on the host.
+    void after_stop(std::function<void(HelperStandIns&)> look) { after_stop_ = std::move(look); }
+
     // Runs `f` on the helper's thread, between two bus messages, and returns what it returned.
     template <typename F>
     auto on_helper(F f) -> decltype(f(std::declval<HelperStandIns&>())) {
@@ -69,7 +73,10 @@ public:
     }
 
 private:
+    void run_daemon(HelperStandIns& h, std::promise<bool>& started);
+
     linux_impl::RealtimeEventLoop loop_;
+    std::function<void(HelperStandIns&)> after_stop_;
     std::unique_ptr<HelperStandIns> host_;
     sd_bus* bus_ = nullptr;
     bool serving_ = false;
