@@ -24,10 +24,11 @@ set(QOR_ALLOWED_platform/linux   util platform platform/support wire platform/li
                                  platform/linux/sqlite platform/linux)
 set(QOR_ALLOWED_platform/qt      util platform platform/support platform/qt)
 # The same interfaces as calls to the privileged helper; the helper itself serves them over the
-# Linux implementations and shares the pppd layer's rules for what it accepts.
+# Linux implementations, shares the pppd layer's rules for what it accepts, and undoes its journal
+# with the host-network layer's own undo of routes, tunnel DNS and the IPv6 guard.
 set(QOR_ALLOWED_platform/helper  util platform platform/support platform/helper)
-set(QOR_ALLOWED_helper           util platform platform/support platform/linux platform/helper
-                                 helper)
+set(QOR_ALLOWED_helper           util platform platform/support wire ui hostnet platform/linux
+                                 platform/helper helper)
 set(QOR_ALLOWED_sim              util platform platform/support wire ui sim)
 # The reference back end shares only the wire contract with the client, and the GBK code page and
 # the SQLite layer with its Linux implementations.

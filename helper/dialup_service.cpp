@@ -8,6 +8,7 @@
 
 #include "helper/bus_reply.h"
 #include "helper/caller_gate.h"
+#include "helper/helper_journal.h"
 #include "helper/value_checks.h"
 #include "platform/helper/helper_bus_api.h"
 
@@ -93,9 +94,20 @@ void DialupService::caller_left(const std::string& bus_name) {
         }
     }
     for (RasHandle handle : left) {
-        dialup_.DisconnectEx(handle, kLeftCallerHangUpMs, false);
-        connection_owners_.erase(handle);
+        hang_up_connection(handle, kLeftCallerHangUpMs, false);
     }
+}
+
+int DialupService::hang_up_connection(RasHandle handle, int wait_ms, bool events) {
+    const int code = dialup_.DisconnectEx(handle, wait_ms, events);
+    const auto it = connection_owners_.find(handle);
+    if (it != connection_owners_.end()) {
+        if (it->second.journal_id != 0) {
+            journal_.settle(it->second.journal_id);
+        }
+        connection_owners_.erase(it);
+    }
+    return code;
 }
 
 int DialupService::put_entry(sd_bus_message* m, void* self, sd_bus_error* e) {
@@ -229,7 +241,9 @@ int DialupService::dial(sd_bus_message* m, void* self, sd_bus_error* e) {
     }
     int code = credentials_refusal(name, user, password, false);
     RasHandle handle = 0;
+    std::uint64_t journal_id = 0;
     if (code == 0) {
+        journal_id = service.journal_.record(helper_change::kDial, name);
         auto dialled = std::make_shared<RasHandle>(0);
         const std::string to = caller->name;
         code = service.dialup_.ConnectEx(
@@ -240,7 +254,9 @@ int DialupService::dial(sd_bus_message* m, void* self, sd_bus_error* e) {
         *dialled = handle;
     }
     if (code == 0) {
-        service.connection_owners_[handle] = Owner{caller->uid, caller->name};
+        service.connection_owners_[handle] = Owner{caller->uid, caller->name, journal_id};
+    } else if (journal_id != 0) {
+        service.journal_.settle(journal_id);
     }
     return sd_bus_reply_method_return(m, "iu", code, handle);
 }
@@ -284,8 +300,7 @@ int DialupService::hang_up(sd_bus_message* m, void* self, sd_bus_error* e) {
     }
     // A caller cannot hold the helper for longer than a hang-up needs.
     const int bounded_wait = std::clamp(wait_ms, 0, 10000);
-    const int code = of(self).dialup_.DisconnectEx(handle, bounded_wait, events != 0);
-    of(self).connection_owners_.erase(handle);
+    const int code = of(self).hang_up_connection(handle, bounded_wait, events != 0);
     return sd_bus_reply_method_return(m, "i", code);
 }
 

@@ -2,7 +2,8 @@
 // The dial-up service on the bus, over the in-process one. Every call needs the connect action;
 // every value is checked again here; an entry and a connection belong to the uid that made them
 // (another uid can neither read, change, dial, hang up nor count them); state changes go only to
-// the bus name that dialled; a dialler that leaves the bus has its connection hung up.
+// the bus name that dialled; a dialler that leaves the bus has its connection hung up. Each dial
+// is written to the helper's journal before it starts and struck off at its hang-up.
 
 #include <sys/types.h>
 #include <systemd/sd-bus.h>
@@ -12,12 +13,14 @@
 
 #include "helper/served_interface.h"
 #include "platform/dialup.h"
+#include "platform/host_journal.h"
 
 namespace qor::helper {
 
 class DialupService : public ServedInterface {
 public:
-    DialupService(sd_bus* bus, Dialup& dialup) : bus_(bus), dialup_(dialup) {}
+    DialupService(sd_bus* bus, Dialup& dialup, HostJournal& journal)
+        : bus_(bus), dialup_(dialup), journal_(journal) {}
 
     const char* interface_name() const override;
     const sd_bus_vtable* methods() const override;
@@ -26,6 +29,7 @@ public:
     struct Owner {
         uid_t uid = 0;
         std::string bus_name;
+        std::uint64_t journal_id = 0;
     };
 
     // --- method handlers, each (message, this, error)
@@ -49,9 +53,12 @@ private:
     int entry_access(const std::string& name, uid_t uid) const;
     bool owns_connection(RasHandle handle, uid_t uid) const;
     void send_state(const std::string& to, RasHandle handle, const DialNotification& note);
+    // Hangs the connection up and forgets it; the code of the hang-up.
+    int hang_up_connection(RasHandle handle, int wait_ms, bool events);
 
     sd_bus* bus_;
     Dialup& dialup_;
+    HostJournal& journal_;
     std::map<std::string, uid_t> entry_owners_;
     std::map<RasHandle, Owner> connection_owners_;
 };

@@ -3,6 +3,7 @@
 #include <systemd/sd-bus.h>
 
 #include "helper/caller_gate.h"
+#include "helper/helper_journal.h"
 #include "helper/value_checks.h"
 #include "platform/helper/helper_bus_api.h"
 
@@ -42,8 +43,11 @@ void DnsService::caller_left(const std::string& bus_name) {
     if (it == before_.end()) {
         return;
     }
-    for (const auto& [adapter, servers] : it->second) {
-        dns_.set_static_servers(from_utf8(adapter), servers);
+    for (const auto& [adapter, before] : it->second) {
+        // What cannot be put back now stays written down for the helper's next start.
+        if (dns_.set_static_servers(from_utf8(adapter), before.servers) && before.journal_id != 0) {
+            journal_.settle(before.journal_id);
+        }
     }
     before_.erase(it);
 }
@@ -108,7 +112,9 @@ int DnsService::set_static_servers(sd_bus_message* m, void* self, sd_bus_error* 
             // What cannot be read could not be put back.
             return sd_bus_reply_method_return(m, "b", 0);
         }
-        before[adapter] = *current;
+        before[adapter] =
+            Before{*current, service.journal_.record(helper_change::kDnsServers,
+                                                     dns_servers_record(adapter, *current))};
     }
     const bool set = service.dns_.set_static_servers(from_utf8(adapter), from_utf8(servers));
     return sd_bus_reply_method_return(m, "b", set);

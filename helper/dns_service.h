@@ -1,7 +1,7 @@
 #pragma once
 // The DNS servers of the adapters on the bus, over the in-process facility. Both reading and
 // setting need the routes-and-DNS action; the servers an adapter had before a caller first
-// changed them come back when that caller leaves the bus.
+// changed them are written to the helper's journal and come back when that caller leaves the bus.
 
 #include <systemd/sd-bus.h>
 
@@ -10,12 +10,13 @@
 
 #include "helper/served_interface.h"
 #include "platform/dns_servers.h"
+#include "platform/host_journal.h"
 
 namespace qor::helper {
 
 class DnsService : public ServedInterface {
 public:
-    explicit DnsService(DnsServers& dns) : dns_(dns) {}
+    DnsService(DnsServers& dns, HostJournal& journal) : dns_(dns), journal_(journal) {}
 
     const char* interface_name() const override;
     const sd_bus_vtable* methods() const override;
@@ -27,9 +28,14 @@ public:
     static int set_static_servers(sd_bus_message* m, void* self, sd_bus_error* e);
 
 private:
+    struct Before {
+        text servers;
+        std::uint64_t journal_id = 0;
+    };
     DnsServers& dns_;
+    HostJournal& journal_;
     // Per caller's bus name: adapter -> its static servers before that caller's first change.
-    std::map<std::string, std::map<std::string, text>> before_;
+    std::map<std::string, std::map<std::string, Before>> before_;
 };
 
 }  // namespace qor::helper

@@ -4,9 +4,12 @@
 
 #include "helper/dialup_service.h"
 #include "helper/dns_service.h"
+#include "helper/helper_journal.h"
 #include "helper/helper_server.h"
+#include "helper/ipv6_guard_service.h"
 #include "helper/routes_service.h"
 #include "helper/services_service.h"
+#include "helper/tunnel_dns_service.h"
 #include "platform/helper/bus_pump.h"
 
 namespace qor::helper {
@@ -15,20 +18,35 @@ struct HelperDaemon::Parts {
     Parts(sd_bus* bus, EventLoop& loop, HelperHost& host)
         : bus(bus),
           loop(loop),
+          host(host),
           server(bus),
-          dialup(bus, host.dialup),
-          routes(host.routing),
-          dns(host.dns),
-          services(host.services, host.preparation_services) {}
+          dialup(bus, host.dialup, host.journal),
+          routes(host.routing, host.journal),
+          dns(host.dns, host.journal),
+          services(host.services, host.preparation_services, host.machine_store,
+                   host.host_dials_l2tp),
+          ipv6_guard(host.ipv6_guard, host.journal),
+          tunnel_dns(host.tunnel_dns, host.journal) {}
+
+    std::size_t replay() {
+        return replay_helper_journal(
+            host.journal,
+            HelperUndo{host.routing, host.dns, host.tunnel_dns, host.ipv6_guard, host.dialup});
+    }
 
     sd_bus* bus;
     EventLoop& loop;
+    HelperHost host;
     HelperServer server;
     DialupService dialup;
     RoutesService routes;
     DnsService dns;
     ServicesService services;
+    Ipv6GuardService ipv6_guard;
+    TunnelDnsService tunnel_dns;
     std::unique_ptr<helper_bus::BusPump> pump;
+    std::size_t left_in_journal = 0;
+    bool started = false;
 };
 
 HelperDaemon::HelperDaemon(sd_bus* bus, EventLoop& loop, HelperHost host)
@@ -37,12 +55,21 @@ HelperDaemon::HelperDaemon(sd_bus* bus, EventLoop& loop, HelperHost host)
 HelperDaemon::~HelperDaemon() {
     // The pump first: nothing may reach the facilities while they go.
     parts_->pump.reset();
+    // Every change still standing is in the journal: undoing it is what each caller's leaving
+    // would have done, and a stopped helper leaves no tunnel's routes or DNS behind.
+    if (parts_->started) {
+        parts_->replay();
+    }
 }
 
 int HelperDaemon::start(const char* service_name) {
+    // Before the name is taken: no caller may see a host that is still half put back.
+    parts_->left_in_journal = parts_->replay();
+    parts_->started = true;
     // One line per facility served.
     for (ServedInterface* facility : std::initializer_list<ServedInterface*>{
-             &parts_->dialup, &parts_->routes, &parts_->dns, &parts_->services}) {
+             &parts_->dialup, &parts_->routes, &parts_->dns, &parts_->services, &parts_->ipv6_guard,
+             &parts_->tunnel_dns}) {
         if (const int r = parts_->server.serve(*facility); r < 0) {
             return r;
         }
@@ -53,6 +80,10 @@ int HelperDaemon::start(const char* service_name) {
     parts_->pump = std::make_unique<helper_bus::BusPump>(parts_->bus, parts_->loop,
                                                          [this] { parts_->server.process(); });
     return 0;
+}
+
+std::size_t HelperDaemon::left_in_journal() const {
+    return parts_->left_in_journal;
 }
 
 bool HelperDaemon::connected() const {

@@ -7,11 +7,13 @@
 namespace qor::helper {
 
 namespace {
-// AllowUserInteraction: outside a local active session the policy asks for an administrator's
-// password, which needs the caller's authentication agent.
-constexpr std::uint32_t kAllowUserInteraction = 1;
-// Long enough for someone to type that password.
-constexpr std::uint64_t kAuthorizationTimeoutUs = 120ull * 1000 * 1000;
+// No user interaction: polkit answers from the policy at once and never waits for a password
+// typed into the caller's authentication agent. The helper answers its callers one at a time,
+// so a question that waited for someone to type would hold every other caller (and the dial
+// notifications) for as long; a user of a local active session needs no password anyway.
+constexpr std::uint32_t kNoUserInteraction = 0;
+// polkit answers from its policy in milliseconds; this only bounds a polkit that hangs.
+constexpr std::uint64_t kAuthorizationTimeoutUs = 10ull * 1000 * 1000;
 }  // namespace
 
 AuthorizationVerdict check_authorization(sd_bus* bus, const std::string& caller_name,
@@ -25,7 +27,7 @@ AuthorizationVerdict check_authorization(sd_bus* bus, const std::string& caller_
         "org.freedesktop.PolicyKit1.Authority", "CheckAuthorization");
     if (r >= 0) {
         r = sd_bus_message_append(call, "(sa{sv})sa{ss}us", "system-bus-name", 1, "name", "s",
-                                  caller_name.c_str(), action, 0, kAllowUserInteraction, "");
+                                  caller_name.c_str(), action, 0, kNoUserInteraction, "");
     }
     if (r >= 0) {
         r = sd_bus_call(bus, call, kAuthorizationTimeoutUs, &error, &reply);
@@ -44,7 +46,9 @@ AuthorizationVerdict check_authorization(sd_bus* bus, const std::string& caller_
     } else if (authorized != 0) {
         verdict.allowed = true;
     } else if (challenge != 0) {
-        verdict.reason = "an administrator's password is needed";
+        verdict.reason =
+            "it needs an administrator's password, which the helper does not ask for; allow it "
+            "for this user with a polkit rule, or use the client in a local desktop session";
     } else {
         verdict.reason = "the system's policy does not allow it";
     }

@@ -6,6 +6,7 @@
 
 #include "helper/caller_gate.h"
 #include "helper/value_checks.h"
+#include "hostnet/route_journal.h"
 #include "platform/helper/helper_bus_api.h"
 
 namespace qor::helper {
@@ -91,10 +92,22 @@ void RoutesService::caller_left(const std::string& bus_name) {
         return;
     }
     // Newest first, so that a route that needed an earlier one goes before it.
-    for (auto row = it->second.rbegin(); row != it->second.rend(); ++row) {
-        routing_.delete_route(*row);
+    for (auto added = it->second.rbegin(); added != it->second.rend(); ++added) {
+        take_out(*added);
     }
     added_.erase(it);
+}
+
+bool RoutesService::take_out(const Added& added) {
+    bool gone = routing_.delete_route(added.row);
+    if (!gone) {
+        const auto rows = routing_.forward_table();
+        gone = rows && std::find(rows->begin(), rows->end(), added.row) == rows->end();
+    }
+    if (gone && added.journal_id != 0) {
+        journal_.settle(added.journal_id);
+    }
+    return gone;
 }
 
 int RoutesService::forward_table(sd_bus_message* m, void* self, sd_bus_error* e) {
@@ -137,9 +150,14 @@ int RoutesService::add_route(sd_bus_message* m, void* self, sd_bus_error* e) {
         return sd_bus_reply_method_return(m, "b", 0);
     }
     const auto before = routing.forward_table();
+    HostJournal& journal = of(self).journal_;
+    const std::uint64_t id = journal.record(host_change::kRoutes, routes_undo_record({row}));
     const bool added = routing.add_route(row);
     if (added) {
-        of(self).added_[caller->name].push_back(created_row(before, routing.forward_table(), row));
+        of(self).added_[caller->name].push_back(
+            Added{created_row(before, routing.forward_table(), row), id});
+    } else if (id != 0) {
+        journal.settle(id);
     }
     return sd_bus_reply_method_return(m, "b", added);
 }
@@ -157,13 +175,17 @@ int RoutesService::delete_route(sd_bus_message* m, void* self, sd_bus_error* e) 
     // Only the very row an add of this caller made goes: another route that merely shares its
     // destination and gateway stays.
     auto& mine = of(self).added_[caller->name];
-    const auto it = std::find(mine.begin(), mine.end(), row);
+    const auto it =
+        std::find_if(mine.begin(), mine.end(), [&](const Added& a) { return a.row == row; });
     if (it == mine.end()) {
         return sd_bus_error_set(e, helper_bus::kAccessDeniedError,
                                 "Access denied: only routes this client added can be removed.");
     }
     const bool deleted = of(self).routing_.delete_route(row);
     if (deleted) {
+        if (it->journal_id != 0) {
+            of(self).journal_.settle(it->journal_id);
+        }
         mine.erase(it);
     }
     return sd_bus_reply_method_return(m, "b", deleted);

@@ -1,7 +1,8 @@
 #pragma once
 // The routing table on the bus, over the in-process one. Reading and changing need the routes
 // action; a caller adds only routes that pass the checks and removes only routes the helper
-// added for it, and those it had added go again when it leaves the bus.
+// added for it, and those it had added go again when it leaves the bus. Each add is written to
+// the helper's journal before it is made.
 
 #include <systemd/sd-bus.h>
 
@@ -10,13 +11,15 @@
 #include <vector>
 
 #include "helper/served_interface.h"
+#include "platform/host_journal.h"
 #include "platform/routing_table.h"
 
 namespace qor::helper {
 
 class RoutesService : public ServedInterface {
 public:
-    explicit RoutesService(RoutingTable& routing) : routing_(routing) {}
+    RoutesService(RoutingTable& routing, HostJournal& journal)
+        : routing_(routing), journal_(journal) {}
 
     const char* interface_name() const override;
     const sd_bus_vtable* methods() const override;
@@ -29,9 +32,17 @@ public:
     static int adapters(sd_bus_message* m, void* self, sd_bus_error* e);
 
 private:
+    struct Added {
+        ForwardRow row;  // as the table shows it
+        std::uint64_t journal_id = 0;
+    };
+    // Deletes the row; settles its journal entry once the table holds it no more.
+    bool take_out(const Added& added);
+
     RoutingTable& routing_;
-    // By the caller's bus name: the rows its adds made, as the table shows them.
-    std::map<std::string, std::vector<ForwardRow>> added_;
+    HostJournal& journal_;
+    // By the caller's bus name: the rows its adds made.
+    std::map<std::string, std::vector<Added>> added_;
 };
 
 }  // namespace qor::helper

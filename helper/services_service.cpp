@@ -3,6 +3,7 @@
 #include <systemd/sd-bus.h>
 
 #include "helper/caller_gate.h"
+#include "hostnet/l2tp_preparation.h"
 #include "platform/helper/helper_bus_api.h"
 
 namespace qor::helper {
@@ -25,6 +26,7 @@ const sd_bus_vtable* ServicesService::methods() const {
         SD_BUS_METHOD("Start", "s", "b", &ServicesService::start, kCallerMethod),
         SD_BUS_METHOD("Stop", "s", "b", &ServicesService::stop, kCallerMethod),
         SD_BUS_METHOD("Status", "s", "i", &ServicesService::status, kCallerMethod),
+        SD_BUS_METHOD("OfferL2tp", "", "b", &ServicesService::offer_l2tp, kCallerMethod),
         SD_BUS_VTABLE_END};
     return table;
 }
@@ -92,6 +94,28 @@ int ServicesService::status(sd_bus_message* m, void* self, sd_bus_error* e) {
                                    ? of(self).services_.status(from_utf8(name))
                                    : ServiceState::Unknown;
     return sd_bus_reply_method_return(m, "i", static_cast<std::int32_t>(state));
+}
+
+}  // namespace qor::helper
+
+namespace qor::helper {
+
+int ServicesService::offer_l2tp(sd_bus_message* m, void* self, sd_bus_error* e) {
+    int r = 0;
+    if (!admit(m, kL2tpAction, e, r)) {
+        return r;
+    }
+    ServicesService& service = of(self);
+    // Asked of the host at each call: PPP or xl2tpd may have been installed since the start.
+    bool offered = false;
+    if (service.host_dials_l2tp_()) {
+        try {
+            offered = offer_l2tp_at_start(service.machine_store_, true);
+        } catch (const StoreError&) {
+            offered = false;
+        }
+    }
+    return sd_bus_reply_method_return(m, "b", offered);
 }
 
 }  // namespace qor::helper

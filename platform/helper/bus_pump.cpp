@@ -20,6 +20,14 @@ BusPump::BusPump(sd_bus* bus, EventLoop& loop, std::function<void()> process)
     watcher_ = std::thread([this] { watch(); });
 }
 
+void BusPump::process_soon() {
+    loop_.post([this, alive = alive_] {
+        if (*alive) {
+            process_();
+        }
+    });
+}
+
 BusPump::~BusPump() {
     *alive_ = false;
     {

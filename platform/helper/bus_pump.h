@@ -22,6 +22,10 @@ public:
     BusPump(sd_bus* bus, EventLoop& loop, std::function<void()> process);
     ~BusPump();
     BusPump(const BusPump&) = delete;
+
+    // Processes once more on the loop, for messages already read off the socket (a blocking
+    // call reads and queues everything that arrives before its reply).
+    void process_soon();
     BusPump& operator=(const BusPump&) = delete;
 
 private:

@@ -11,6 +11,8 @@ inline constexpr const char* kDialupInterface = "net.qorclient.Helper1.Dialup";
 inline constexpr const char* kRoutesInterface = "net.qorclient.Helper1.Routes";
 inline constexpr const char* kDnsInterface = "net.qorclient.Helper1.Dns";
 inline constexpr const char* kServicesInterface = "net.qorclient.Helper1.Services";
+inline constexpr const char* kIpv6GuardInterface = "net.qorclient.Helper1.Ipv6Guard";
+inline constexpr const char* kTunnelDnsInterface = "net.qorclient.Helper1.TunnelDns";
 
 // Dial state changes of a connection, sent only to the bus name that dialled it:
 // (u handle, i state, i error).

@@ -8,8 +8,9 @@
 namespace qor::helper_bus {
 
 namespace {
-// polkit may ask for an administrator's password before the helper answers.
-constexpr std::uint64_t kCallTimeoutUs = 150ull * 1000 * 1000;
+// The helper never waits for a password (polkit is asked without interaction); a hang-up may
+// wait up to 10 s for its line, and pppd's start takes its time on a loaded machine.
+constexpr std::uint64_t kCallTimeoutUs = 30ull * 1000 * 1000;
 }  // namespace
 
 Reply& Reply::operator=(Reply&& other) noexcept {
@@ -85,6 +86,11 @@ Reply HelperConnection::call_with(const char* interface, const char* method,
 }
 
 Reply HelperConnection::finish(int r, sd_bus_message* reply, sd_bus_error& error) {
+    // Signals that came in while this call waited for its reply were read off the socket and
+    // queued: the socket will not wake the pump for them.
+    if (pump_) {
+        pump_->process_soon();
+    }
     if (r >= 0) {
         if (const char* sender = sd_bus_message_get_sender(reply)) {
             helper_name_ = sender;

@@ -1,14 +1,18 @@
 #pragma once
 // Every facility qor-helperd serves, as the client reaches it: one bus connection and the
-// dial-up service, routing table, DNS servers and system services over it.
+// dial-up service, routing table, DNS servers, system services, IPv6 guard and tunnel DNS over
+// it, and the journal the helper keeps in the client's place.
 
 #include <string>
 
 #include "platform/helper/helper_connection.h"
 #include "platform/helper/helper_dialup.h"
 #include "platform/helper/helper_dns_servers.h"
+#include "platform/helper/helper_ipv6_guard.h"
 #include "platform/helper/helper_routing.h"
 #include "platform/helper/helper_system_services.h"
+#include "platform/helper/helper_tunnel_dns.h"
+#include "platform/helper/journal_kept_by_helper.h"
 
 namespace qor::helper_bus {
 
@@ -19,13 +23,18 @@ struct HelperFacilities {
           dialup(connection),
           routing(connection),
           dns_servers(connection),
-          services(connection) {}
+          services(connection),
+          ipv6_guard(connection),
+          tunnel_dns(connection) {}
 
     HelperConnection connection;
     HelperDialup dialup;
     HelperRouting routing;
     HelperDnsServers dns_servers;
     HelperSystemServices services;
+    HelperIpv6Guard ipv6_guard;
+    HelperTunnelDns tunnel_dns;
+    JournalKeptByHelper journal;
 };
 
 // The dial-up service alone through the helper, owning its connection: for programs that need

@@ -28,6 +28,12 @@ bool HelperSystemServices::stop(const text& name) {
     return yes("Stop", name);
 }
 
+bool HelperSystemServices::offer_l2tp() {
+    const Reply reply = bus_.call(kServicesInterface, "OfferL2tp", "");
+    int answer = 0;
+    return reply.ok() && sd_bus_message_read(reply.message(), "b", &answer) >= 0 && answer != 0;
+}
+
 ServiceState HelperSystemServices::status(const text& name) {
     const Reply reply = bus_.call(kServicesInterface, "Status", "s", to_utf8(name).c_str());
     std::int32_t state = 0;

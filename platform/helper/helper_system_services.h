@@ -17,6 +17,10 @@ public:
     bool stop(const text& name) override;
     ServiceState status(const text& name) override;
 
+    // Asks the helper to write the machine-wide L2TP switch where the host dials L2TP (a user
+    // cannot write the machine store); true when L2TP is offered.
+    bool offer_l2tp();
+
 private:
     bool yes(const char* method, const text& name);
 

@@ -218,12 +218,14 @@ int main(int argc, char** argv) {
             .string());
     linux_impl::LinuxTunnelDns host_tunnel_dns;
     linux_impl::LinuxIpv6Guard host_ipv6_guard;
-    HostJournal& journal =
-        simulated ? static_cast<HostJournal&>(stand_ins.host_journal) : host_journal;
-    TunnelDns& tunnel_dns =
-        simulated ? static_cast<TunnelDns&>(stand_ins.tunnel_dns) : host_tunnel_dns;
-    Ipv6Guard& ipv6_guard =
-        simulated ? static_cast<Ipv6Guard&>(stand_ins.ipv6_guard) : host_ipv6_guard;
+    // Through the helper, the helper journals every change it makes in its own root-owned
+    // journal; the client's records nothing.
+    HostJournal& journal = choose<HostJournal>(simulated, stand_ins.host_journal,
+                                               helper ? &helper->journal : nullptr, host_journal);
+    TunnelDns& tunnel_dns = choose<TunnelDns>(
+        simulated, stand_ins.tunnel_dns, helper ? &helper->tunnel_dns : nullptr, host_tunnel_dns);
+    Ipv6Guard& ipv6_guard = choose<Ipv6Guard>(
+        simulated, stand_ins.ipv6_guard, helper ? &helper->ipv6_guard : nullptr, host_ipv6_guard);
     // A client that was killed left its changes written down: put the host back first.
     if (!simulated &&
         replay_host_journal(journal, HostUndo{routing, tunnel_dns, ipv6_guard}) != 0) {
@@ -242,7 +244,12 @@ int main(int argc, char** argv) {
         // L2TP is offered on its own where the host has what an L2TP dial needs.
         linux_impl::L2tpHostPaths l2tp_paths;
         l2tp_paths.xl2tpd_program = dialup_settings.pppd.xl2tpd_program;
-        offer_l2tp_at_start(store, linux_impl::host_dials_l2tp(l2tp_paths));
+        // A user cannot write the machine store: the helper writes the switch there.
+        if (helper) {
+            helper->services.offer_l2tp();
+        } else {
+            offer_l2tp_at_start(store, linux_impl::host_dials_l2tp(l2tp_paths));
+        }
     }
     // Echoes are real even with the simulated dial-up: the demo's lines answer on loopback.
     linux_impl::IcmpEchoSocket icmp(loop);

@@ -4,10 +4,15 @@
 
 namespace qor::helper_test {
 
-HelperUnderTest::HelperUnderTest(const std::string& address, sim::DialScenario scenario)
-    : host_(std::make_unique<HelperStandIns>(loop_, std::move(scenario))) {
+HelperUnderTest::HelperUnderTest(const std::string& address, sim::DialScenario scenario,
+                                 DialClock clock,
+                                 const std::function<void(HelperStandIns&)>& before_start)
+    : host_(std::make_unique<HelperStandIns>(loop_, std::move(scenario), clock)) {
     host_->services.known[u"xl2tpd"] = ServiceState::Stopped;
     host_->services.known[u"ssh"] = ServiceState::Running;
+    if (before_start) {
+        before_start(*host_);
+    }
     if (sd_bus_new(&bus_) < 0) {
         return;
     }
@@ -19,16 +24,33 @@ HelperUnderTest::HelperUnderTest(const std::string& address, sim::DialScenario s
     std::promise<bool> started;
     auto ready = started.get_future();
     thread_ = std::thread([this, &started] {
-        helper::HelperDaemon daemon(
-            bus_, loop_,
-            {host_->dialup, host_->routing, host_->dns, host_->services, {kPreparedService}});
-        const bool ok = daemon.start(helper_bus::kService) >= 0;
-        started.set_value(ok);
-        if (ok) {
-            loop_.run_until([] { return false; });
+        HelperStandIns& h = *host_;
+        run_daemon(h, started);
+        // The daemon has stopped; the stand-ins still hold what its stop left.
+        if (after_stop_) {
+            after_stop_(h);
         }
     });
     serving_ = ready.get();
+}
+
+void HelperUnderTest::run_daemon(HelperStandIns& h, std::promise<bool>& started) {
+    helper::HelperDaemon daemon(bus_, loop_,
+                                {h.dialup,
+                                 h.routing,
+                                 h.dns,
+                                 h.services,
+                                 {kPreparedService},
+                                 h.journal,
+                                 h.tunnel_dns,
+                                 h.ipv6_guard,
+                                 h.machine_store,
+                                 [&h] { return h.host_dials_l2tp; }});
+    const bool ok = daemon.start(helper_bus::kService) >= 0;
+    started.set_value(ok);
+    if (ok) {
+        loop_.run_until([] { return false; });
+    }
 }
 
 HelperUnderTest::~HelperUnderTest() {

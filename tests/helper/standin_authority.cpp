@@ -51,6 +51,16 @@ std::vector<std::string> StandInAuthority::questions() {
     return questions_;
 }
 
+std::vector<std::uint32_t> StandInAuthority::flags() {
+    std::lock_guard lock(mutex_);
+    return flags_;
+}
+
+void StandInAuthority::refuse_with_challenge(bool challenge) {
+    std::lock_guard lock(mutex_);
+    challenge_ = challenge;
+}
+
 void StandInAuthority::serve() {
     for (;;) {
         while (sd_bus_process(bus_, nullptr) > 0) {
@@ -99,6 +109,13 @@ int StandInAuthority::check(sd_bus_message* m, void* self_ptr, sd_bus_error*) {
     if (r >= 0) {
         r = sd_bus_message_read(m, "s", &action);
     }
+    if (r >= 0) {
+        r = sd_bus_message_skip(m, "a{ss}");
+    }
+    std::uint32_t flags = 0;
+    if (r >= 0) {
+        r = sd_bus_message_read(m, "u", &flags);
+    }
     if (r < 0) {
         return r;
     }
@@ -113,13 +130,16 @@ int StandInAuthority::check(sd_bus_message* m, void* self_ptr, sd_bus_error*) {
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);
     bool yes = false;
+    bool challenge = false;
     {
         std::lock_guard lock(self.mutex_);
         self.questions_.push_back(std::string(kind) + " " + name + " " + action);
+        self.flags_.push_back(flags);
         yes = known && std::string(kind) == "system-bus-name" && self.actions_.count(action) != 0 &&
               self.uids_.count(uid) != 0;
+        challenge = !yes && self.challenge_;
     }
-    return sd_bus_reply_method_return(m, "(bba{ss})", yes, 0, 0);
+    return sd_bus_reply_method_return(m, "(bba{ss})", yes, challenge, 0);
 }
 
 }  // namespace qor::helper_test

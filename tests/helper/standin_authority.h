@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <systemd/sd-bus.h>
 
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
@@ -23,6 +24,11 @@ public:
     void allow(std::set<std::string> actions, std::set<uid_t> uids);
     // "KIND NAME ACTION" per question, in order.
     std::vector<std::string> questions();
+    // The flags of every question, in order (1: the caller's agent may ask for a password).
+    std::vector<std::uint32_t> flags();
+    // A refusal says an administrator could allow it (polkit's "challenge"), as polkit answers
+    // outside an active session.
+    void refuse_with_challenge(bool challenge);
 
 private:
     static int check(sd_bus_message* m, void* self, sd_bus_error* e);
@@ -35,6 +41,8 @@ private:
     std::set<std::string> actions_;
     std::set<uid_t> uids_;
     std::vector<std::string> questions_;
+    std::vector<std::uint32_t> flags_;
+    bool challenge_ = false;
     std::thread thread_;
 };
 
