@@ -175,10 +175,19 @@ void ConnectionController::connect(bool arm_autochange) {
     // Every entry takes the remote default gateway: a full tunnel, guarded from its dial on.
     run_ignoring_errors(p_.tunnel_dialling);
 
-    if (ras_entry.PutAllEntryProps(c.entry_name) != 0 ||
-        ras_entry.PutDialProps(c.entry_name) != 0) {
+    int written = ras_entry.PutAllEntryProps(c.entry_name);
+    if (written == 0) {
+        written = ras_entry.PutDialProps(c.entry_name);
+    }
+    if (written != 0) {
         p_.messenger.message(p_.messenger.pick(texts::kConnectionHelp));
         btn_disconnClick();
+        // A service that refuses this user (the privileged helper, asked through polkit) has a
+        // reason the help cannot know: it stays on the status line.
+        if (written == ras_error::AccessDenied) {
+            c_.statuslabel.set_caption(p_.messenger.pick(texts::kDialStartError) +
+                                       to_text(written) + u"-" + ras_dialer.ErrorText(written));
+        }
         return;
     }
 

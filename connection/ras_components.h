@@ -46,6 +46,8 @@ public:
     int ValidateName(text_view name);
     int GetConnection();
     int DeletePhonebook();
+    // The service's own text for a dial-up code.
+    text ErrorText(int code) { return dialup_.error_text(code); }
     // The client address the server assigned to the connection, empty when unknown.
     text ClientAddress(RasHandle handle);
 

@@ -42,6 +42,9 @@ SimDialup::SimDialup(EventLoop& loop, DialScenario scenario)
 SimDialup::~SimDialup() = default;
 
 int SimDialup::PutAllEntryProps(text_view name, const RasEntry& entry) {
+    if (refused_writes_ != 0) {
+        return refused_writes_;
+    }
     if (!usable_entry_name(name)) {
         return ras_error::InvalidName;
     }
@@ -57,6 +60,9 @@ int SimDialup::PutAllEntryProps(text_view name, const RasEntry& entry) {
 }
 
 int SimDialup::PutDialProps(text_view name, text_view user, text_view password) {
+    if (refused_writes_ != 0) {
+        return refused_writes_;
+    }
     const auto it = phonebook_.find(text(name));
     if (it == phonebook_.end()) {
         return ras_error::CannotFindPhonebookEntry;

@@ -37,6 +37,9 @@ public:
     void set_script(const text& server, ServerScript script) {
         scenario_.servers[server] = std::move(script);
     }
+    // Every later entry or credentials write answers `code` (0: writes succeed again), as a
+    // service that refuses the caller would.
+    void refuse_writes(int code) { refused_writes_ = code; }
     // The stored entry, if any.
     const RasEntry* entry(const text& name) const;
     std::size_t entry_count() const { return phonebook_.size(); }
@@ -63,6 +66,7 @@ private:
     std::map<text, Stored> phonebook_;
     std::map<RasHandle, std::unique_ptr<Connection>> connections_;
     RasHandle next_handle_ = 0x1000;
+    int refused_writes_ = 0;
 };
 
 }  // namespace qor::sim
