@@ -17,6 +17,7 @@
 #include "platform/wait_pumping.h"
 #include "programs/common/make_dialup.h"
 #include "programs/common/simulated_platform.h"
+#include "real_host.h"
 #include "sim/sim_host.h"
 #include "wire/deployment.h"
 #include "wire/transforms.h"
@@ -47,6 +48,9 @@ const char* connect_usage() {
            "         [--protocol pptp|l2tp] [--backend HOST:PORT] [--deployment FILE]\n"
            "         [--hold-ms MS] [--connect-limit-ms MS] [--redial] [--service pppd|sim]\n"
            "         [--sim-scenario FILE]\n"
+           "With pppd the host's routes, DNS and IPv6 guard change while connected and are\n"
+           "written down first under /run/qorclient; the next start puts back what a killed\n"
+           "run left.\n"
            "Prints STATUS (the window's status line), MESSAGE (message boxes), CONNECTED,\n"
            "TRAFFIC, DROPPED, RECONNECTED, IDLE. Exit status: 0 connected and disconnected, 2 "
            "usage, 3 not decided in\n"
@@ -175,16 +179,26 @@ int run_connect(int argc, char** argv) {
         std::cerr << "qor-headless: " << e.what() << "\n";
         return kUsage;
     }
-    // Headless: nothing is remembered between runs and the host's routes, DNS servers and
-    // browser data are left alone; only the dial-up service is the one asked for.
+    // Headless: nothing is remembered between runs and browser data is left alone. A real pppd
+    // dial changes the host as the desktop client does (routes, DNS, the IPv6 guard), writes
+    // each change down first, and puts back what a killed run left before anything else.
+    std::optional<RealHost> real_host;
+    if (o->service == "pppd") {
+        real_host.emplace(server_routes, settings.pppd.phonebook_dir);
+        if (real_host->replay_journal() != 0) {
+            std::cerr << "qor-headless: some changes a previous run made to the host could not "
+                         "be undone\n";
+        }
+    }
     sim::SimHost stand_ins(loop);
     sim::RecordingToolkit& toolkit = stand_ins.toolkit;
     linux_impl::CurlHttp http;
     linux_impl::IconvCodec codec;
     TraditionalTable traditional;
-    Application app(simulated_platform(stand_ins, loop, toolkit, HttpServices{http, codec},
-                                       *deployment, traditional, dialup.get()),
-                    u"/nonexistent/");
+    const Platform simulated =
+        simulated_platform(stand_ins, loop, toolkit, HttpServices{http, codec}, *deployment,
+                           traditional, dialup.get());
+    Application app(real_host ? real_host->over(simulated) : simulated, u"/nonexistent/");
     bool login_tried = false;
     toolkit.on_modal = [&](WindowModel& w) {
         auto* login = dynamic_cast<Tfrmlogin*>(&w);
@@ -250,6 +264,7 @@ int run_connect(int argc, char** argv) {
         }
         std::cout << (idle ? "FAILED" : "NOT DECIDED") << " after=" << loop.tick_count() - started
                   << "ms" << std::endl;
+        w.FormClose();
         return idle ? kDialError : kWatchdog;
     }
     std::cout << "CONNECTED dial=" << loop.tick_count() - started << "ms" << std::endl;
@@ -264,11 +279,15 @@ int run_connect(int argc, char** argv) {
         return o->hold_ms > 0 &&
                loop.tick_count() - connected_at >= static_cast<std::uint64_t>(o->hold_ms);
     });
+    // The end of the hold, or SIGTERM, SIGHUP, SIGINT: Disconnect, then the window's close,
+    // which puts back whatever the connection still holds on the host.
     w.btn_disconn.click();
     wait_pumping(loop, 200);
     reporter.report();
-    std::cout << (app.connection.vpn_connected ? "STILL CONNECTED" : "IDLE") << std::endl;
-    return app.connection.vpn_connected ? kDialError : kConnected;
+    const bool still_connected = app.connection.vpn_connected;
+    std::cout << (still_connected ? "STILL CONNECTED" : "IDLE") << std::endl;
+    w.FormClose();
+    return still_connected ? kDialError : kConnected;
 }
 
 }  // namespace qor::headless
