@@ -23,6 +23,10 @@ BOOT_LIMIT_S=${QOR_E2E_BOOT_LIMIT_S:-120}
 # pptpd is not among them: installing it would start a PPTP server on this machine. The guest
 # takes its programs from the unpacked package instead; libwrap0 is the library it needs.
 GUEST_PACKAGES=(qemu-system-x86 busybox-static ppp pptp-linux xl2tpd kmod cpio iproute2 libwrap0)
+# The guest's nftables (the IPv6 guard) and dnsmasq (the resolvers of the tunnel cases), with the
+# libraries this machine may lack; unpacked like pptpd, never installed here.
+TUNNEL_PACKAGES=(nftables libnftables1 libnftnl11 libmnl0 dnsmasq-base libnetfilter-conntrack3
+    libnfnetlink0 libidn2-0)
 
 log() { echo "qemu-dial: $*"; }
 
@@ -167,9 +171,14 @@ main() {
     fetch_kernel
     unpack_package pptpd
     PPTPD_TREE=$UNPACKED
+    local pkg trees=""
+    for pkg in "${TUNNEL_PACKAGES[@]}"; do
+        unpack_package "$pkg"
+        trees="$trees $UNPACKED"
+    done
     find_driver
-    bash "$HERE/build-initramfs.sh" "$KERNEL_TREE" "$KERNEL_VERSION" "$PPTPD_TREE" "$CACHE" \
-        "$DRIVER" "$BACKEND"
+    QOR_GUEST_TREES=$trees bash "$HERE/build-initramfs.sh" "$KERNEL_TREE" "$KERNEL_VERSION" \
+        "$PPTPD_TREE" "$CACHE" "$DRIVER" "$BACKEND"
     local console="$CACHE/console.log" attempt
     for attempt in 1 2 3; do
         run_guest "$console" && break

@@ -241,6 +241,8 @@ run_case() {
     # A dial, up to 20 s until the drop watch looks, a second dial and the quit: its own waits
     # add up to more than the usual limit on a loaded host.
     [ "$name" = client-drop-redial ] && limit=150
+    # A login, a dial, the end of the client and a comparison of the host before and after.
+    case "$name" in tunnel-*) limit=90 ;; esac
     timeout "$limit" sh /e2e/run-case.sh "$name" >/var/log/case.out 2>&1
     cat /var/log/case.out
     grep -q "^CASE $name: " /var/log/case.out ||
@@ -250,3 +252,4 @@ run_case() {
 }
 
 . /e2e/routed-lan.sh
+. /e2e/cases-tunnel.sh
