@@ -77,6 +77,10 @@ lan_host_state() {
     dial_processes | sort
 }
 
+dial_gone() {
+    [ -z "$(dial_processes)" ] && [ -z "$("$IP" -n "$LAN_NS" -o link show type ppp)" ]
+}
+
 # The names of the dial's processes in the LAN namespace. One grep over every process: a program
 # started per process costs seconds under emulation.
 dial_processes() {
@@ -122,8 +126,10 @@ tunnel_terminate() {
 same_state_as() {
     local before=$1 what=$2 after
     echo "$before" >/run/state-before
+    # Once the dial's processes and interface are gone nothing changes any more: stop waiting.
     wait_until 10000 sh -c ". /e2e/guest-lib.sh; lan_host_state >/run/state-after 2>&1;
-        cmp -s /run/state-before /run/state-after" && return 0
+        cmp -s /run/state-before /run/state-after || dial_gone"
+    cmp -s /run/state-before /run/state-after && return 0
     fail "$what: $(diff /run/state-before /run/state-after | grep '^[-+][^-+]' | tr '\n' ';')"
 }
 
