@@ -64,12 +64,19 @@ void compose_host_network(Application& app, Tfrmmain& w) {
         RoutingModeDesign{w.routetype, w.sLabel5, w.com_game, w.sButton1, w.sButton2, w.sButton3});
     // The VPN adapter is the one holding the dial's client address.
     subsystems.dns = std::make_unique<DnsConfig>(
-        platform.routing, platform.dns_servers, app.routerlist, app.dns_state, [&w]() -> text {
+        platform.routing, platform.dns_servers, app.routerlist, app.dns_state,
+        [&w]() -> text {
             return w.connection() != nullptr ? w.connection()->client_address() : text{};
-        });
+        },
+        &platform.host_journal);
     subsystems.browser_cleanup = std::make_unique<BrowserCleanup>(platform.browser_data);
     subsystems.safeguards = std::make_unique<TunnelSafeguards>(
         platform.host_journal, platform.tunnel_dns, platform.ipv6_guard);
+    // The user's servers for the VPN adapter are the tunnel's resolver's, in place of the far
+    // end's.
+    subsystems.dns->vpn_servers = [&w](const text& adapter, const text& servers) {
+        w.subsystems.safeguards->choose_servers(to_utf8(adapter), dns_server_list(servers));
+    };
     subsystems.browser_cleanup->on_browsers_running = [&app](const std::vector<text>& profiles) {
         tell_browsers_running(app, profiles);
     };
@@ -86,7 +93,10 @@ void compose_host_network(Application& app, Tfrmmain& w) {
     };
     w.hooks.remove_routes = [&w] { w.routes().delroutetable(); };
     w.hooks.getlocaldns = [&w] { w.dns().getlocaldns(); };
-    w.hooks.restore_host = [&w] { w.subsystems.safeguards->restore_all(); };
+    w.hooks.restore_host = [&w] {
+        w.subsystems.safeguards->restore_all();
+        w.dns().put_back_local();
+    };
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ struct MainWindowHooks {
     std::function<void()> release_hotkey;     // unregister hotkey_id, delete the atom "MyHotKey"
     std::function<void()> remove_routes;      // the program's routes, while routes_applied
     std::function<void()> hangup_entry;       // hang up and delete the temporary entry
-    std::function<void()> restore_host;       // the tunnel's DNS and IPv6 guard back
+    std::function<void()> restore_host;       // the tunnel's DNS, IPv6 guard, local DNS back
     std::function<void()> getlocaldns;        // remember the computer's DNS servers
     std::function<void()> stop_ping_thread;   // end a running batch speed test's work
     // The window fills the route and DNS hooks itself; a test may replace them.

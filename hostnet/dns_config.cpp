@@ -74,12 +74,50 @@ void DnsConfig::write(const Adapter* adapter, const text& dnsipgroup) {
     state_.dns_changed = kOn;
 }
 
+void DnsConfig::write_local(const Adapter& adapter, const text& servers) {
+    if (journal_ != nullptr && (!replaced_ || replaced_->former.adapter != adapter.name)) {
+        // Another adapter carries the gateway now: the former one's change is put back first.
+        put_back_local();
+        if (const auto former = dns_.static_servers(adapter.name)) {
+            Replaced held{0, {adapter.name, *former}};
+            held.journal_id =
+                journal_->record(host_change::kLocalDns, local_dns_undo_record(held.former));
+            replaced_ = held;
+        }
+    }
+    dns_.set_static_servers(adapter.name, servers);
+    // Written back as it was (the user's restore): nothing is left to put back.
+    if (replaced_ && replaced_->former.adapter == adapter.name &&
+        replaced_->former.servers == servers) {
+        if (replaced_->journal_id != 0) {
+            journal_->settle(replaced_->journal_id);
+        }
+        replaced_.reset();
+    }
+}
+
+void DnsConfig::put_back_local() {
+    if (!replaced_) {
+        return;
+    }
+    if (dns_.set_static_servers(replaced_->former.adapter, replaced_->former.servers)) {
+        if (replaced_->journal_id != 0 && journal_ != nullptr) {
+            journal_->settle(replaced_->journal_id);
+        }
+        replaced_.reset();
+    }
+}
+
 void DnsConfig::setlocaldns(const text& dnsipgroup) {
     if (!routerlist_.in_use(0)) {
         return;
     }
     auto adapters = routing_.adapters();
-    write(local_adapter(adapters), dnsipgroup);
+    const Adapter* adapter = local_adapter(adapters);
+    if (adapter != nullptr) {
+        write_local(*adapter, dnsipgroup == kNoServers ? text() : dnsipgroup);
+    }
+    state_.dns_changed = kOn;
 }
 
 void DnsConfig::setvpndns(const text& dnsipgroup) {
@@ -87,7 +125,13 @@ void DnsConfig::setvpndns(const text& dnsipgroup) {
         return;
     }
     auto adapters = routing_.adapters();
-    write(vpn_adapter(adapters), dnsipgroup);
+    const Adapter* adapter = vpn_adapter(adapters);
+    if (adapter != nullptr && vpn_servers) {
+        vpn_servers(adapter->name, dnsipgroup == kNoServers ? text() : dnsipgroup);
+        state_.dns_changed = kOn;
+        return;
+    }
+    write(adapter, dnsipgroup);
 }
 
 void DnsConfig::restore() {

@@ -37,8 +37,19 @@ void TunnelSafeguards::lift_ipv6() {
     }
 }
 
+bool TunnelSafeguards::choose_servers(const std::string& interface_name,
+                                      std::vector<std::string> servers) {
+    chosen_ = std::move(servers);
+    if (interface_name.empty()) {
+        return true;
+    }
+    return resolve_through(interface_name, assigned_);
+}
+
 bool TunnelSafeguards::resolve_through(const std::string& interface_name,
-                                       const std::vector<std::string>& servers) {
+                                       const std::vector<std::string>& assigned) {
+    assigned_ = assigned;
+    const std::vector<std::string>& servers = chosen_.empty() ? assigned : chosen_;
     if (servers.empty()) {
         return false;
     }

@@ -29,9 +29,15 @@ public:
     bool ipv6_guarded() const { return ipv6_held_.has_value(); }
 
     // Sends every query to `servers` through `interface_name`, replacing an earlier choice.
-    // Nothing happens without servers. False when no back end could carry them.
+    // Nothing happens without servers. False when no back end could carry them. The user's
+    // own choice of servers (below), when there is one, goes in place of `servers`.
     bool resolve_through(const std::string& interface_name,
                          const std::vector<std::string>& servers);
+    // The user's own servers for the tunnel, in place of those the far end assigns, for this
+    // connection and every later one of this run; empty: the far end's again. Takes effect at
+    // once on `interface_name` when the tunnel is up. False when no back end could carry them.
+    bool choose_servers(const std::string& interface_name, std::vector<std::string> servers);
+    const std::vector<std::string>& chosen_servers() const { return chosen_; }
     void restore_dns();
     bool dns_routed() const { return dns_held_.has_value(); }
 
@@ -49,6 +55,8 @@ private:
     Ipv6Guard& ipv6_;
     std::optional<Held> ipv6_held_;
     std::optional<Held> dns_held_;
+    std::vector<std::string> chosen_;
+    std::vector<std::string> assigned_;  // the far end's servers of the tunnel that is up
 };
 
 // The machine-wide switch of the IPv6 guard: on unless the value is the number 0.

@@ -1,5 +1,6 @@
 #pragma once
-// The record of every change the client makes to the host (routes, DNS, the IPv6 guard), each
+// The record of every change the client makes to the host (routes, DNS, the IPv6 guard, the
+// dial-up layer's processes and files), each
 // written down before the change is made and struck off once it has been undone, so that a
 // start after a crash can put the host back exactly. Everything it names is volatile: a reboot
 // undoes it all, and so the journal lives in a volatile place too.
@@ -15,6 +16,12 @@ namespace host_change {
 inline const std::string kRoutes = "routes";
 inline const std::string kDns = "dns";
 inline const std::string kIpv6Guard = "ipv6-guard";
+// A process the dial-up layer started (pppd, or the xl2tpd that runs it) with what it started.
+inline const std::string kDialProcess = "dial-process";
+// Files the dial-up layer wrote in its phonebook folder.
+inline const std::string kDialFiles = "dial-files";
+// The DNS servers of the local adapter, replaced at the user's choice.
+inline const std::string kLocalDns = "local-dns";
 }  // namespace host_change
 
 struct HostChange {

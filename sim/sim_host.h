@@ -14,6 +14,7 @@
 #include "sim/recording_toolkit.h"
 #include "sim/reversing_secrets.h"
 #include "sim/sim_dialup.h"
+#include "sim/sim_host_leftovers.h"
 #include "sim/sim_hotkey.h"
 #include "sim/sim_icmp_echo.h"
 #include "sim/sim_ipv6_guard.h"
@@ -43,6 +44,7 @@ struct SimHost {
     SimIcmpEcho icmp;
     SimUserIdentity identity;
     MemoryHostJournal host_journal;
+    SimHostLeftovers host_leftovers;
     SimTunnelDns tunnel_dns;
     SimIpv6Guard ipv6_guard;
 };

@@ -15,6 +15,11 @@
 namespace qor::linux_impl {
 
 StartResult start_in_own_group(const std::vector<std::string>& argv) {
+    return start_in_own_group(argv, {});
+}
+
+StartResult start_in_own_group(const std::vector<std::string>& argv,
+                               const std::function<void(pid_t)>& before_exec) {
     std::vector<char*> args;
     for (const auto& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
@@ -25,14 +30,32 @@ StartResult start_in_own_group(const std::vector<std::string>& argv) {
     if (::pipe2(report, O_CLOEXEC) != 0) {
         return {-1, errno};
     }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
+    // The child runs the program only once it reads a byte here.
+    int go[2];
+    if (::pipe2(go, O_CLOEXEC) != 0) {
         const int e = errno;
         ::close(report[0]);
         ::close(report[1]);
         return {-1, e};
     }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int e = errno;
+        for (int fd : {report[0], report[1], go[0], go[1]}) {
+            ::close(fd);
+        }
+        return {-1, e};
+    }
     if (pid == 0) {
+        ::close(go[1]);
+        char byte = 0;
+        ssize_t got;
+        do {
+            got = ::read(go[0], &byte, 1);
+        } while (got < 0 && errno == EINTR);
+        if (got != 1) {
+            ::_exit(127);
+        }
         ::setpgid(0, 0);
         const int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) {
@@ -50,6 +73,16 @@ StartResult start_in_own_group(const std::vector<std::string>& argv) {
     }
     // Set it from both sides so a signal to the group cannot race the child's own setpgid.
     ::setpgid(pid, pid);
+    ::close(go[0]);
+    if (before_exec) {
+        before_exec(pid);
+    }
+    const char byte = 1;
+    ssize_t sent;
+    do {
+        sent = ::write(go[1], &byte, 1);
+    } while (sent < 0 && errno == EINTR);
+    ::close(go[1]);
     ::close(report[1]);
     int exec_error = 0;
     ssize_t n;
@@ -141,6 +174,35 @@ void signal_group(pid_t pid, int sig) {
     for (pid_t d : below) {
         ::kill(d, sig);
     }
+}
+
+std::optional<std::uint64_t> process_start_time(pid_t pid) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) {
+        return std::nullopt;
+    }
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    // Fields resume after the command name with the third, the state; the start time is the
+    // twenty-second.
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int number = 3; number < 22; ++number) {
+        if (!(fields >> field)) {
+            return std::nullopt;
+        }
+    }
+    unsigned long long start = 0;
+    if (!(fields >> start)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(start);
 }
 
 std::string command_line_of(pid_t pid) {

@@ -4,6 +4,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,11 @@ struct StartResult {
 
 // argv[0] is the program's path. No shell is involved; the environment is inherited.
 StartResult start_in_own_group(const std::vector<std::string>& argv);
+// The same, with `before_exec` called with the new process's id while it waits to run the
+// program: what it writes down about the process exists before the program does. Should the
+// caller die before `before_exec` returns, the program never runs.
+StartResult start_in_own_group(const std::vector<std::string>& argv,
+                               const std::function<void(pid_t)>& before_exec);
 
 struct ExitState {
     bool exited = false;
@@ -34,6 +42,10 @@ bool has_ended(pid_t pid);
 
 // Sends `sig` to the group and to every descendant (which may have left the group).
 void signal_group(pid_t pid, int sig);
+
+// When `pid` started (clock ticks after boot, /proc/PID/stat); nothing when there is no such
+// process. A later process given the same id has a later start time.
+std::optional<std::uint64_t> process_start_time(pid_t pid);
 
 // The command line of a process, arguments separated by NUL; empty when gone.
 std::string command_line_of(pid_t pid);

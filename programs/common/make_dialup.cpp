@@ -9,9 +9,9 @@
 namespace qor::linux_impl {
 
 std::unique_ptr<Dialup> make_dialup(const std::string& kind, const DialupSettings& settings,
-                                    EventLoop& loop, RoutingTable& routing) {
+                                    EventLoop& loop, RoutingTable& routing, HostJournal* journal) {
     if (kind.empty() || kind == "pppd") {
-        return std::make_unique<PppdDialup>(loop, settings.pppd, routing);
+        return std::make_unique<PppdDialup>(loop, settings.pppd, routing, journal);
     }
     if (kind == "helper") {
         return std::make_unique<helper_bus::StandaloneHelperDialup>(loop);

@@ -7,6 +7,7 @@
 
 #include "platform/dialup.h"
 #include "platform/event_loop.h"
+#include "platform/host_journal.h"
 #include "platform/linux/pppd/pppd_settings.h"
 #include "platform/routing_table.h"
 
@@ -20,8 +21,10 @@ struct DialupSettings {
 
 // `kind` "pppd" (or empty), "helper" or "sim". Throws std::invalid_argument for any other kind,
 // and sim::ScenarioError for an unreadable scenario. pppd keeps each server's route in `routing`,
-// which outlives the service.
+// which outlives the service, and writes its changes to the host into `journal` (when given;
+// else into a journal of its own beside its phonebook folder), which outlives it too.
 std::unique_ptr<Dialup> make_dialup(const std::string& kind, const DialupSettings& settings,
-                                    EventLoop& loop, RoutingTable& routing);
+                                    EventLoop& loop, RoutingTable& routing,
+                                    HostJournal* journal = nullptr);
 
 }  // namespace qor::linux_impl

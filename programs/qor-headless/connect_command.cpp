@@ -172,13 +172,6 @@ int run_connect(int argc, char** argv) {
     settings.sim_scenario_file = o->sim_scenario;
     // The dial's own route to its server is part of a real dial, not of the routing modes.
     linux_impl::NetlinkRouting server_routes;
-    std::unique_ptr<Dialup> dialup;
-    try {
-        dialup = linux_impl::make_dialup(o->service, settings, loop, server_routes);
-    } catch (const std::exception& e) {
-        std::cerr << "qor-headless: " << e.what() << "\n";
-        return kUsage;
-    }
     // Headless: nothing is remembered between runs and browser data is left alone. A real pppd
     // dial changes the host as the desktop client does (routes, DNS, the IPv6 guard), writes
     // each change down first, and puts back what a killed run left before anything else.
@@ -189,6 +182,14 @@ int run_connect(int argc, char** argv) {
             std::cerr << "qor-headless: some changes a previous run made to the host could not "
                          "be undone\n";
         }
+    }
+    std::unique_ptr<Dialup> dialup;
+    try {
+        dialup = linux_impl::make_dialup(o->service, settings, loop, server_routes,
+                                         real_host ? &real_host->journal() : nullptr);
+    } catch (const std::exception& e) {
+        std::cerr << "qor-headless: " << e.what() << "\n";
+        return kUsage;
     }
     sim::SimHost stand_ins(loop);
     sim::RecordingToolkit& toolkit = stand_ins.toolkit;

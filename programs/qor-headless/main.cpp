@@ -3,6 +3,7 @@
 // procedure against the back end; `restore` only puts back what a killed run left on the host.
 // SIGINT, SIGTERM or SIGHUP hangs up and ends the program.
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -11,9 +12,11 @@
 #include "connect_command.h"
 #include "dial_options.h"
 #include "dial_session.h"
+#include "platform/linux/file_host_journal.h"
 #include "platform/linux/netlink_routing.h"
 #include "platform/linux/realtime_event_loop.h"
 #include "programs/common/make_dialup.h"
+#include "programs/common/put_host_back.h"
 #include "restore_command.h"
 
 namespace {
@@ -37,11 +40,20 @@ int run_dial(int argc, char** argv) {
     if (!options->pppd_program.empty()) {
         settings.pppd.pppd_program = options->pppd_program;
     }
-    // A real dial keeps its server's route around the tunnel in the host's table.
+    // A real dial keeps its server's route around the tunnel in the host's table, and writes
+    // every change to the host into the journal beside its phonebook first.
     linux_impl::NetlinkRouting routing;
+    std::unique_ptr<linux_impl::FileHostJournal> journal;
+    if (options->service != "sim") {
+        journal = std::make_unique<linux_impl::FileHostJournal>(
+            (std::filesystem::path(settings.pppd.phonebook_dir).parent_path() / "journal")
+                .string());
+        // What a killed run left behind goes first.
+        linux_impl::put_host_back(*journal, routing);
+    }
     std::unique_ptr<Dialup> dialup;
     try {
-        dialup = linux_impl::make_dialup(options->service, settings, loop, routing);
+        dialup = linux_impl::make_dialup(options->service, settings, loop, routing, journal.get());
     } catch (const std::exception& e) {
         std::cerr << "qor-headless: " << e.what() << "\n";
         return headless::kUsage;

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "hostnet/host_journal_replay.h"
+#include "programs/common/put_host_back.h"
 
 namespace qor::headless {
 
@@ -14,7 +14,7 @@ RealHost::RealHost(RoutingTable& routing, const std::string& phonebook_dir)
     : routing_(routing), journal_(journal_folder_beside(phonebook_dir)) {}
 
 std::size_t RealHost::replay_journal() {
-    return replay_host_journal(journal_, HostUndo{routing_, tunnel_dns_, ipv6_guard_});
+    return linux_impl::put_host_back(journal_, routing_);
 }
 
 Platform RealHost::over(const Platform& base) {

@@ -24,9 +24,13 @@ public:
     // `routing` is the table the dial-up layer keeps its server routes in; it outlives this.
     RealHost(RoutingTable& routing, const std::string& phonebook_dir);
 
-    // Puts back what a run that was killed left written down, newest change first. Returns how
-    // many changes stay written down (tried again at the next start).
+    // Puts back what a run that was killed left written down (the dial it left included),
+    // newest change first. Returns how many changes stay written down (tried again at the next
+    // start).
     std::size_t replay_journal();
+
+    // Where the dial-up layer writes its own changes to the host.
+    HostJournal& journal() { return journal_; }
 
     // `base` with the host's routes, DNS, journal, tunnel DNS and IPv6 guard in place.
     Platform over(const Platform& base);

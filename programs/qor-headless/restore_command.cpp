@@ -1,11 +1,9 @@
 #include "restore_command.h"
 
 #include <iostream>
-#include <memory>
 
 #include "dial_session.h"
 #include "platform/linux/netlink_routing.h"
-#include "platform/linux/realtime_event_loop.h"
 #include "programs/common/make_dialup.h"
 #include "real_host.h"
 
@@ -19,17 +17,8 @@ const char* restore_usage() {
 }
 
 int run_restore() {
-    linux_impl::RealtimeEventLoop loop;
-    linux_impl::DialupSettings settings;
     linux_impl::NetlinkRouting routing;
-    // The dial-up layer's start ends what a killed run dialled, as every start of the client does.
-    std::unique_ptr<Dialup> dialup;
-    try {
-        dialup = linux_impl::make_dialup("pppd", settings, loop, routing);
-    } catch (const std::exception& e) {
-        std::cerr << "qor-headless: " << e.what() << "\n";
-        return kDialError;
-    }
+    const linux_impl::DialupSettings settings;
     RealHost host(routing, settings.pppd.phonebook_dir);
     const std::size_t pending = host.replay_journal();
     std::cout << "RESTORED pending=" << pending << std::endl;

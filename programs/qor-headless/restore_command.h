@@ -1,8 +1,8 @@
 #pragma once
 // `qor-headless restore`: only what a start of the client does to the host before anything else,
-// for a run that was killed: the dial it left is ended and its files removed, and every change
-// its journal still names is undone. Nothing logs in or dials, so the host can be compared with
-// its state before the killed run.
+// for a run that was killed: every change its journal still names is undone (the dial it left is
+// ended and its files removed among them). Nothing logs in or dials, so the host can be compared
+// with its state before the killed run.
 
 namespace qor::headless {
 

@@ -41,6 +41,7 @@
 #include "platform/linux/linux_tunnel_dns.h"
 #include "platform/linux/netlink_routing.h"
 #include "platform/linux/pppd/l2tp_availability.h"
+#include "platform/linux/proc_host_leftovers.h"
 #include "platform/linux/proc_processes.h"
 #include "platform/linux/sodium_secrets.h"
 #include "platform/linux/sqlite_store.h"
@@ -128,6 +129,11 @@ int main(int argc, char** argv) {
     // The dial-up layer keeps each server's route around the tunnel in the host's table.
     linux_impl::NetlinkRouting host_routing;
     linux_impl::DialupSettings dialup_settings;
+    // The journal sits beside the phonebook, in memory like everything it names. The dial-up
+    // layer writes its processes, files and routes into it too.
+    linux_impl::FileHostJournal host_journal(
+        (std::filesystem::path(dialup_settings.pppd.phonebook_dir).parent_path() / "journal")
+            .string());
     dialup_settings.sim_scenario_file = options->scenario_file;
     std::unique_ptr<Dialup> dialup;
     // A user's client reaches pppd, routes and DNS through the privileged helper; root (in
@@ -137,7 +143,8 @@ int main(int argc, char** argv) {
         if (options->through_helper(::geteuid() == 0)) {
             helper = std::make_unique<helper_bus::HelperFacilities>(loop);
         } else {
-            dialup = linux_impl::make_dialup(options->dialup, dialup_settings, loop, host_routing);
+            dialup = linux_impl::make_dialup(options->dialup, dialup_settings, loop, host_routing,
+                                             &host_journal);
         }
     } catch (const std::exception& e) {
         std::cerr << "qorclient: the dial-up service cannot start: " << e.what() << "\n";
@@ -212,10 +219,6 @@ int main(int argc, char** argv) {
         choose<DnsServers>(simulated, stand_ins.dns_servers,
                            helper ? &helper->dns_servers : nullptr, host_dns_servers);
     Dialup& dial_service = helper ? helper->dialup : *dialup;
-    // The journal sits beside the phonebook, in memory like everything it names.
-    linux_impl::FileHostJournal host_journal(
-        (std::filesystem::path(dialup_settings.pppd.phonebook_dir).parent_path() / "journal")
-            .string());
     linux_impl::LinuxTunnelDns host_tunnel_dns;
     linux_impl::LinuxIpv6Guard host_ipv6_guard;
     HostJournal& journal =
@@ -224,9 +227,11 @@ int main(int argc, char** argv) {
         simulated ? static_cast<TunnelDns&>(stand_ins.tunnel_dns) : host_tunnel_dns;
     Ipv6Guard& ipv6_guard =
         simulated ? static_cast<Ipv6Guard&>(stand_ins.ipv6_guard) : host_ipv6_guard;
-    // A client that was killed left its changes written down: put the host back first.
-    if (!simulated &&
-        replay_host_journal(journal, HostUndo{routing, tunnel_dns, ipv6_guard}) != 0) {
+    // A client that was killed left its changes written down: put the host back first. Only
+    // processes that have ended left theirs; a running one's changes are its own.
+    linux_impl::ProcHostLeftovers host_leftovers;
+    if (!simulated && replay_host_journal(journal, HostUndo{routing, tunnel_dns, ipv6_guard,
+                                                            &host_leftovers, &dns_servers}) != 0) {
         std::cerr << "qorclient: some changes a previous run made to the host could not be "
                      "undone; they are tried again at the next start\n";
     }

@@ -9,6 +9,7 @@
 #include "exit_codes.h"
 #include "platform/settings_store.h"
 #include "programs/common/make_dialup.h"
+#include "programs/common/put_host_back.h"
 
 namespace qor::ctl {
 
@@ -40,12 +41,10 @@ linux_impl::BrowserFolders browser_folders(const CtlOptions& o) {
 CtlClient::CtlClient(const CtlOptions& options, const Deployment& deployment)
     : options_(options),
       deployment_(deployment),
-      // Only connect starts the dial-up service: the pppd layer's start clears the phonebook
-      // folder of a killed client's leftovers, which would end the pppd of a connection another
-      // process (the desktop client, a running connect) holds. The others never dial.
+      // Only connect starts the dial-up service: the others never dial.
       dialup_(options.command == Command::Connect
                   ? linux_impl::make_dialup(options.dialup, dialup_settings(options), loop_,
-                                            host_routing_)
+                                            host_routing_, &host_journal_)
                   : nullptr),
       store_(options.config_dir.empty() ? linux_impl::SqliteStore::default_user_path()
                                         : in_dir(options.config_dir, "settings.db"),
@@ -79,6 +78,11 @@ CtlClient::CtlClient(const CtlOptions& options, const Deployment& deployment)
         simulated ? static_cast<TunnelDns&>(stand_ins_.tunnel_dns) : host_tunnel_dns_;
     Ipv6Guard& ipv6_guard =
         simulated ? static_cast<Ipv6Guard&>(stand_ins_.ipv6_guard) : host_ipv6_guard_;
+    // A connect first puts back what a killed client left on the host; a live client's
+    // changes (the desktop client beside this command) are its own and stay.
+    if (!simulated && dialup_) {
+        linux_impl::put_host_back(host_journal_, host_routing_);
+    }
     // No global hotkey on the command line: the stand-in keeps the preferences' key to itself.
     app_ = std::make_unique<Application>(
         Platform{loop_, toolkit_, HttpServices{transport_, codec_}, store_, secrets_, deployment_,

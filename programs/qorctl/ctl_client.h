@@ -70,6 +70,8 @@ private:
     Deployment deployment_;
     // Before the dial-up service, which keeps each server's route in it.
     linux_impl::NetlinkRouting host_routing_;
+    // Before the dial-up service too, which writes its changes to the host into it.
+    linux_impl::FileHostJournal host_journal_;
     std::unique_ptr<Dialup> dialup_;
     linux_impl::CurlHttp transport_;
     linux_impl::IconvCodec codec_;
@@ -81,7 +83,6 @@ private:
     linux_impl::ProcProcesses host_processes_;
     linux_impl::SystemctlServices host_services_;
     linux_impl::SystemDnsServers host_dns_servers_;
-    linux_impl::FileHostJournal host_journal_;
     linux_impl::LinuxTunnelDns host_tunnel_dns_;
     linux_impl::LinuxIpv6Guard host_ipv6_guard_;
     linux_impl::UnixUserIdentity identity_;

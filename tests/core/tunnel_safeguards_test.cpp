@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "connection_fixture.h"
+#include "hostnet/address_text.h"
+#include "hostnet/dns_config.h"
 #include "hostnet/host_journal_replay.h"
 #include "hostnet/tunnel_safeguards.h"
 
@@ -175,6 +177,96 @@ TEST_F(ConnectionTest, TheIpv6GuardCanBeTurnedOff) {
     ASSERT_TRUE(app->connection.vpn_connected);
     EXPECT_FALSE(host.ipv6_guard.blocked);
     EXPECT_EQ(host.tunnel_dns.current.interface_name, "ppp0");
+}
+
+// The DNS choices of the preferences: the VPN adapter's servers become the tunnel's resolver's,
+// and the local adapter's change is written down so that neither a close nor a crash keeps it.
+class DnsChoiceTest : public ConnectionTest {
+protected:
+    DnsChoiceTest() {
+        const auto addr = [](const char* dotted) { return *dotted_to_address(from_utf8(dotted)); };
+        host.routing.adapter_list = {
+            {u"eth0", 2, {{addr("192.168.1.20"), addr("255.255.255.0")}}, {addr("192.168.1.1")}},
+        };
+        host.dns_servers.adapters[u"eth0"] = {u"10.0.0.53", u"192.168.1.1"};
+        // The route list's first slot names the local gateway, as the global mode's list does.
+        app->routerlist[0] = {u"5.6.7.8", u"255.255.255.255", u"192.168.1.1"};
+    }
+    // The tunnel's adapter once the dial is up: it holds the client address.
+    void vpn_adapter_up() {
+        const auto client = dotted_to_address(conn->client_address());
+        ASSERT_TRUE(client);
+        host.routing.adapter_list.push_back({u"ppp0", 9, {{*client, 0xffffffffu}}, {}});
+    }
+    using Resolver = sim::SimTunnelDns::Resolver;
+};
+
+TEST_F(DnsChoiceTest, TheUsersServersReplaceTheFarEndsInTheTunnelWhileConnected) {
+    app->settings.redial_on = u"2";
+    app->settings.redial_secs = u"15";
+    connect_line(u"hk1");
+    ASSERT_TRUE(app->connection.vpn_connected);
+    vpn_adapter_up();
+    ASSERT_EQ(host.tunnel_dns.current, (Resolver{{"10.0.0.1"}, "ppp0"}));
+
+    window->dns().setvpndns(u"8.8.8.8,8.8.4.4");
+    EXPECT_EQ(host.tunnel_dns.current, (Resolver{{"8.8.8.8", "8.8.4.4"}, "ppp0"}));
+    EXPECT_EQ(app->dns_state.dns_changed, u"2");
+    EXPECT_TRUE(host.dns_servers.writes.empty()) << "the adapter settings are the tunnel's";
+
+    // A drop and its redial keep the user's choice.
+    dialup.drop(app->connection.ras_handle);
+    loop.advance(20000);
+    loop.advance(2000);
+    ASSERT_TRUE(app->connection.vpn_connected);
+    EXPECT_EQ(host.tunnel_dns.current, (Resolver{{"8.8.8.8", "8.8.4.4"}, "ppp0"}));
+
+    // No static servers for the VPN adapter: the far end's again.
+    window->dns().setvpndns(u"aa");
+    EXPECT_EQ(host.tunnel_dns.current, (Resolver{{"10.0.0.1"}, "ppp0"}));
+
+    window->btn_disconn.click();
+    EXPECT_EQ(host.tunnel_dns.current.interface_name, "eth0");
+    EXPECT_TRUE(host.host_journal.changes.empty());
+}
+
+TEST_F(DnsChoiceTest, AChoiceWhileDisconnectedReachesNoTunnel) {
+    window->dns().setvpndns(u"8.8.8.8");
+    EXPECT_EQ(host.tunnel_dns.current.interface_name, "eth0");
+    connect_line(u"hk1");
+    EXPECT_EQ(host.tunnel_dns.current, (Resolver{{"10.0.0.1"}, "ppp0"}));
+}
+
+TEST_F(DnsChoiceTest, TheLocalAdaptersChangeIsWrittenDownAndUndoneAtCloseOrAfterACrash) {
+    for (const bool crash : {false, true}) {
+        SCOPED_TRACE(crash ? "killed, then started again" : "closed");
+        host.dns_servers.adapters[u"eth0"].static_servers = u"10.0.0.53";
+        window->dns().setlocaldns(u"8.8.8.8,8.8.4.4");
+        window->dns().setlocaldns(u"114.114.114.119");
+        EXPECT_EQ(host.dns_servers.adapters[u"eth0"].static_servers, u"114.114.114.119");
+        ASSERT_EQ(host.host_journal.changes.size(), 1u) << "the first change names the host's own";
+        EXPECT_EQ(host.host_journal.changes[0].facility, host_change::kLocalDns);
+        if (crash) {
+            EXPECT_EQ(0u,
+                      replay_host_journal(host.host_journal,
+                                          HostUndo{host.routing, host.tunnel_dns, host.ipv6_guard,
+                                                   &host.host_leftovers, &host.dns_servers}));
+        } else {
+            window->FormClose();
+        }
+        EXPECT_EQ(host.dns_servers.adapters[u"eth0"].static_servers, u"10.0.0.53");
+        EXPECT_TRUE(host.host_journal.changes.empty());
+    }
+}
+
+TEST_F(DnsChoiceTest, TheUsersRestoreStrikesTheChangeOff) {
+    window->dns().getlocaldns();
+    ASSERT_EQ(app->dns_state.saved_dns, u"10.0.0.53");
+    window->dns().setlocaldns(u"8.8.8.8");
+    ASSERT_EQ(host.host_journal.changes.size(), 1u);
+    window->dns().restore();
+    EXPECT_EQ(host.dns_servers.adapters[u"eth0"].static_servers, u"10.0.0.53");
+    EXPECT_TRUE(host.host_journal.changes.empty());
 }
 
 }  // namespace

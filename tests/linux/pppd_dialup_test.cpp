@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,11 +16,16 @@
 #include <sstream>
 
 #include "connection/ras_components.h"
+#include "hostnet/host_journal_replay.h"
+#include "platform/linux/file_host_journal.h"
 #include "platform/linux/pppd/l2tp_transport.h"
+#include "platform/linux/proc_host_leftovers.h"
 #include "platform/linux/process_group.h"
 #include "programs/common/make_dialup.h"
 #include "sim/memory_routing_table.h"
 #include "sim/sim_dialup.h"
+#include "sim/sim_ipv6_guard.h"
+#include "sim/sim_tunnel_dns.h"
 #include "sim/virtual_event_loop.h"
 
 namespace qor::linux_impl {
@@ -43,6 +49,8 @@ bool process_gone(pid_t pid) {
     const auto close = stat.rfind(')');
     return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
 }
+
+void desktop_routes(sim::MemoryRoutingTable& routes);
 
 // A phonebook folder, a fake statistics folder and a record folder for the stand-in pppd,
 // with the dial-up layer and the dialler component the connection code uses.
@@ -383,27 +391,146 @@ TEST_F(PppdDialupTest, AnEntryThatChangesProtocolKeepsNoFileOfTheFormerOne) {
     EXPECT_EQ((std::vector<std::string>{"qor-ip-down", "qor-ip-up"}), left);
 }
 
+// A client killed outright leaves its pppd (with the pptp it started), entry and secret
+// behind. It runs in a child process here, killed by SIGKILL once its dial is up, so that its
+// journal is truly orphaned; the next start's replay ends and removes exactly what it left.
 TEST_F(PppdDialupTest, LeftoversOfAKilledClientAreRemovedAtStart) {
-    ASSERT_EQ(0, dial("up ppp4 10.9.0.2 10.9.0.1 child"));
-    ASSERT_TRUE(wait_until([&] { return decided(); }));
-    const pid_t pppd = dialup->process_of(handle);
-    ASSERT_TRUE(fs::exists(peers("0305973045.secret")));
-    // A client killed outright leaves its pppd, entry and secret behind; copy its folder
-    // state, then let the next start find it.
+    int report[2];
+    ASSERT_EQ(0, ::pipe(report));
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        ::close(report[0]);
+        // Nothing of the parent's layer runs here (its threads are not copied); this process
+        // only ever ends by SIGKILL or _exit, so it is never destroyed.
+        sim::VirtualEventLoop own_loop;
+        sim::MemoryRoutingTable own_routes;
+        PppdDialup layer(own_loop, settings, own_routes);
+        RasDialer own_dialer(layer);
+        ::setenv("QOR_FAKE_PPPD_SCENARIO", "up ppp4 10.9.0.2 10.9.0.1 child", 1);
+        RasEntry e;
+        e.LocalPhoneNumber = u"10.0.0.1";
+        RasHandle h = 0;
+        own_dialer.EntryName = u"0305973045";
+        if (layer.PutAllEntryProps(u"0305973045", e) != 0 ||
+            layer.PutDialProps(u"0305973045", u"bob", u"pw") != 0 ||
+            own_dialer.GetDialParams() != 0 || own_dialer.ConnectEx(h) != 0) {
+            ::_exit(1);
+        }
+        for (int waited = 0; waited < 5000 && own_dialer.ConnectState() != RASCS_Connected;
+             waited += 5) {
+            own_loop.run_until_idle();
+            ::usleep(5000);
+        }
+        const pid_t pppd = layer.process_of(h);
+        [[maybe_unused]] auto n = ::write(report[1], &pppd, sizeof pppd);
+        ::kill(::getpid(), SIGKILL);
+    }
+    ::close(report[1]);
+    pid_t pppd = -1;
+    const bool told = ::read(report[0], &pppd, sizeof pppd) == sizeof pppd;
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(client, &status, 0);
+    ASSERT_TRUE(told);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(pppd, 1);
     const auto children = descendants_of(pppd);
     ASSERT_FALSE(children.empty());
-    std::string stray_pid = read_file(peers("0305973045.pid"));
-    ASSERT_EQ(std::to_string(pppd) + "\n", stray_pid);
-    // Forget the connection without ending it, as a killed process would.
-    PppdSettings other = settings;
-    sim::VirtualEventLoop other_loop;
-    { PppdDialup next(other_loop, other, routes); }
+    ASSERT_FALSE(process_gone(pppd));
+    ASSERT_TRUE(fs::exists(peers("0305973045.secret")));
+    ASSERT_TRUE(fs::exists(peers("0305973045.up")));
+
+    // The next start: its journal takes over the killed client's changes and replays them.
+    FileHostJournal journal(root + "/journal");
+    sim::SimTunnelDns tunnel_dns;
+    sim::SimIpv6Guard ipv6;
+    ProcHostLeftovers leftovers(2000);
+    EXPECT_EQ(0u, replay_host_journal(journal, HostUndo{routes, tunnel_dns, ipv6, &leftovers}));
     EXPECT_TRUE(wait_until([&] { return process_gone(pppd); }, 3000));
     for (pid_t child : children) {
         EXPECT_TRUE(wait_until([&] { return process_gone(child); }, 3000));
     }
-    EXPECT_FALSE(fs::exists(peers("0305973045.secret")));
-    EXPECT_FALSE(fs::exists(peers("0305973045.peer")));
+    for (const char* file : {"0305973045.secret", "0305973045.peer", "0305973045.up",
+                             "0305973045.pid", "0305973045.log"}) {
+        EXPECT_FALSE(fs::exists(peers(file))) << file;
+    }
+    EXPECT_TRUE(fs::exists(peers("qor-ip-up")));
+    EXPECT_TRUE(journal.pending().empty());
+}
+
+// Two processes dial from one phonebook folder (the desktop client and the command line): the
+// second's start, and its replay of the journal, leave the first's dial and files alone.
+TEST_F(PppdDialupTest, ASecondLayerOnTheSameFolderLeavesTheFirstsDialUp) {
+    desktop_routes(routes);
+    ASSERT_EQ(0, dial("up ppp4 10.9.0.2 10.9.0.1 child"));
+    ASSERT_TRUE(wait_until([&] { return decided(); }));
+    ASSERT_EQ(RASCS_Connected, dialer->ConnectState());
+    const pid_t pppd = dialup->process_of(handle);
+    const auto rows = routes.rows;
+
+    sim::VirtualEventLoop other_loop;
+    FileHostJournal other_journal(root + "/journal");
+    PppdDialup second(other_loop, settings, routes, &other_journal);
+    sim::SimTunnelDns tunnel_dns;
+    sim::SimIpv6Guard ipv6;
+    ProcHostLeftovers leftovers(200);
+    EXPECT_EQ(0u,
+              replay_host_journal(other_journal, HostUndo{routes, tunnel_dns, ipv6, &leftovers}));
+    EXPECT_TRUE(other_journal.pending().empty()) << "it took over nothing of a live process";
+
+    EXPECT_FALSE(process_gone(pppd));
+    for (const char* file : {"0305973045.secret", "0305973045.peer", "0305973045.up"}) {
+        EXPECT_TRUE(fs::exists(peers(file))) << file;
+    }
+    EXPECT_EQ(rows, routes.rows) << "the server's host route stays";
+    dialer->CurrentStatusEx(handle, 0);
+    EXPECT_EQ(RASCS_Connected, dialer->ConnectState());
+    EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
+    EXPECT_TRUE(process_gone(pppd));
+}
+
+// What the layer writes down lasts exactly as long as the change: the route, the process and the
+// files are named before they exist and struck off when the hang-up and the deletion undo them.
+TEST_F(PppdDialupTest, TheJournalNamesEveryChangeWhileItLasts) {
+    desktop_routes(routes);
+    FileHostJournal journal(root + "/own-journal");
+    dialer.reset();
+    dialup = std::make_unique<PppdDialup>(loop, settings, routes, &journal);
+    dialer = std::make_unique<RasDialer>(*dialup);
+    const auto facilities = [&] {
+        std::vector<std::string> out;
+        for (const auto& change : journal.pending()) {
+            out.push_back(change.facility);
+        }
+        return out;
+    };
+    ASSERT_EQ(0, put_entry(u"e", true));
+    EXPECT_EQ(std::vector<std::string>{host_change::kDialFiles}, facilities());
+    const auto entry_files = parse_files_undo_record(journal.pending()[0].undo);
+    ASSERT_TRUE(entry_files);
+    EXPECT_EQ(settings.phonebook_dir, entry_files->folder);
+    for (const char* name : {"e.peer", "e.secret", "e.log", "e.l2tp.conf"}) {
+        EXPECT_NE(std::find(entry_files->names.begin(), entry_files->names.end(), name),
+                  entry_files->names.end())
+            << name;
+    }
+
+    ASSERT_EQ(0, dial("up ppp0 10.9.0.2 10.9.0.1", u"e", true));
+    ASSERT_TRUE(wait_until([&] { return decided(); }));
+    EXPECT_EQ((std::vector<std::string>{host_change::kDialFiles, host_change::kDialFiles,
+                                        host_change::kRoutes, host_change::kDialProcess}),
+              facilities());
+    const auto process = parse_process_undo_record(journal.pending().back().undo);
+    ASSERT_TRUE(process);
+    EXPECT_EQ(dialup->process_of(handle), process->pid);
+    EXPECT_EQ(process_start_time(process->pid), process->start_time);
+
+    EXPECT_EQ(0, dialer->DisconnectEx(handle, 0, 3000, false));
+    EXPECT_EQ(std::vector<std::string>{host_change::kDialFiles}, facilities())
+        << "the entry's files stay until the entry goes";
+    EXPECT_EQ(0, dialup->DeletePhonebook(u"e"));
+    EXPECT_TRUE(facilities().empty());
 }
 
 TEST_F(PppdDialupTest, L2tpDialsThroughTheLacControlPipe) {

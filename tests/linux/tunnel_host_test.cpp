@@ -61,6 +61,56 @@ TEST(FileHostJournalTest, ChangesOutliveTheProcessThatWroteThem) {
     EXPECT_EQ(mode_of(folder), 0700u);
 }
 
+// Processes sharing one journal folder: each writes in its own subfolder; a journal that
+// opens takes over the changes of a process that has ended, never those of one that runs.
+TEST(FileHostJournalTest, TakesOverOnlyTheChangesOfProcessesThatEnded) {
+    testing::TempFolder tmp;
+    const std::string folder = tmp.file("journal");
+    auto live = std::make_unique<linux_impl::FileHostJournal>(folder);
+    ASSERT_TRUE(live->ok());
+    const auto live_route = live->record(host_change::kRoutes, "1 2 3 4\n");
+    std::uint64_t ended_guard = 0;
+    {
+        linux_impl::FileHostJournal ended(folder);
+        ended_guard = ended.record(host_change::kIpv6Guard, "nft");
+        ended.record(host_change::kDialProcess, "4242 99\n");
+        ASSERT_NE(ended_guard, 0u);
+        EXPECT_NE(ended.own_folder(), live->own_folder());
+    }  // ends without striking its changes off
+    {
+        // An orderly end with nothing written down leaves no subfolder behind.
+        linux_impl::FileHostJournal empty(folder);
+        empty.settle(empty.record(host_change::kDns, "x"));
+    }
+
+    linux_impl::FileHostJournal next(folder);
+    const auto pending = next.pending();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].facility, host_change::kIpv6Guard);
+    EXPECT_EQ(pending[1].facility, host_change::kDialProcess);
+    EXPECT_EQ(pending[1].undo, "4242 99\n");
+    // The live process still holds its own change, under its own id.
+    ASSERT_EQ(live->pending().size(), 1u);
+    EXPECT_EQ(live->pending()[0].id, live_route);
+    // Ids of different processes never clash: both write on.
+    EXPECT_NE(live->record(host_change::kDns, "a"), 0u);
+    EXPECT_NE(next.record(host_change::kDns, "b"), 0u);
+    EXPECT_EQ(live->pending().size(), 2u);
+    EXPECT_EQ(next.pending().size(), 3u);
+
+    next.settle(next.pending()[0].id);
+    next.settle(next.pending()[0].id);
+    next.settle(next.pending()[0].id);
+    live.reset();  // a live process that ends with changes left: the next journal takes them
+    linux_impl::FileHostJournal last(folder);
+    EXPECT_EQ(last.pending().size(), 2u);
+    std::size_t subfolders = 0;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        subfolders += e.is_directory() ? 1 : 0;
+    }
+    EXPECT_EQ(subfolders, 2u) << "the empty ones went: only `next` (kept, still open) and `last`";
+}
+
 class Ipv6SwitchTest : public ::testing::Test {
 protected:
     Ipv6SwitchTest() {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host_leftovers.h"
+#include "platform/linux/file_host_journal.h"
 #include "platform/linux/pppd/pppd_entry_files.h"
 #include "platform/linux/pppd/pppd_option_quoting.h"
 #include "platform/linux/pppd/pppd_peer_file.h"
@@ -16,6 +18,7 @@
 #include "platform/linux/pppd/server_host_route.h"
 #include "platform/linux/process_group.h"
 #include "platform/ras_error_text.h"
+#include "platform/route_records.h"
 
 namespace qor::linux_impl {
 
@@ -25,6 +28,17 @@ const std::string kCredentialsUnusable =
 
 std::uint64_t minus(std::uint64_t a, std::uint64_t b) {
     return a > b ? a - b : 0;
+}
+
+// The journal a layer keeps when it is given none: beside the phonebook folder, in memory too.
+std::string journal_folder_beside(const std::string& phonebook) {
+    std::string parent = phonebook;
+    while (parent.size() > 1 && parent.back() == '/') {
+        parent.pop_back();
+    }
+    const auto slash = parent.rfind('/');
+    parent = slash == std::string::npos ? "." : slash == 0 ? "" : parent.substr(0, slash);
+    return parent + "/journal";
 }
 
 // What carries a pppd (xl2tpd, pptp) gets this long to end by itself once its pppd has gone.
@@ -59,17 +73,26 @@ struct PppdDialup::Connection {
     DialNotify notify;
     UpNotice up;
     std::optional<ForwardRow> host_route;  // added by this dial, taken away when it ends
+    // This dial's changes as written down in the journal; 0 once struck off.
+    std::uint64_t process_journal_id = 0;
+    std::uint64_t route_journal_id = 0;
+    std::uint64_t files_journal_id = 0;
     Clock::time_point connected_at;
     InterfaceCounters baseline;
 };
 
-PppdDialup::PppdDialup(EventLoop& loop, PppdSettings settings, RoutingTable& routing)
+PppdDialup::PppdDialup(EventLoop& loop, PppdSettings settings, RoutingTable& routing,
+                       HostJournal* journal)
     : loop_(loop),
       settings_(std::move(settings)),
       routing_(routing),
+      own_journal_(journal != nullptr ? nullptr
+                                      : std::make_unique<FileHostJournal>(
+                                            journal_folder_beside(settings_.phonebook_dir))),
+      journal_(journal != nullptr ? *journal : *own_journal_),
       folder_(settings_.phonebook_dir) {
     if (folder_.ok()) {
-        remove_leftovers();
+        // Both scripts are the same for every process that dials from this folder.
         folder_.write_file(kUpScriptName, pppd_up_script(folder_.path(), settings_.system_ip_up),
                            0700);
         folder_.write_file(kDownScriptName,
@@ -92,9 +115,41 @@ PppdDialup::~PppdDialup() {
     for (RasHandle h : handles) {
         DisconnectEx(h, 1000, false);
     }
-    for (const auto& [name, entry] : entries_) {
+    for (auto& [name, entry] : entries_) {
         remove_entry_files(name, *transport_for(entry.props, name));
+        strike_off(entry.files_journal_id);
     }
+}
+
+std::uint64_t PppdDialup::note(const std::string& facility, const std::string& undo) {
+    return journal_.record(facility, undo);
+}
+
+void PppdDialup::strike_off(std::uint64_t& id) {
+    if (id != 0) {
+        journal_.settle(id);
+        id = 0;
+    }
+}
+
+std::vector<std::string> PppdDialup::entry_file_names(const std::string& name,
+                                                      const PppdTransport& transport) const {
+    std::vector<std::string> names{peer_file_name(name), secret_file_name(name),
+                                   log_file_name(name)};
+    for (const std::string& own : transport.entry_files()) {
+        names.push_back(own);
+    }
+    return names;
+}
+
+std::vector<std::string> PppdDialup::dial_file_names(const std::string& name,
+                                                     const PppdTransport& transport) const {
+    std::vector<std::string> names{up_file_name(name), up_file_name(name) + ".tmp",
+                                   pid_file_name(name)};
+    for (const std::string& own : transport.dial_files()) {
+        names.push_back(own);
+    }
+    return names;
 }
 
 int PppdDialup::fail(int code, const std::string& detail) {
@@ -110,21 +165,6 @@ int PppdDialup::folder_error(int err) {
         return fail(ras_error::AccessDenied, detail + " Dialling needs root rights.");
     }
     return fail(ras_error::CannotOpenPhonebook, detail);
-}
-
-void PppdDialup::remove_leftovers() {
-    for (const std::string& name : folder_.names()) {
-        const bool pid_file = name.size() > 4 && name.compare(name.size() - 4, 4, ".pid") == 0;
-        std::string content;
-        if (pid_file && folder_.read_file(name, content)) {
-            // Only a process still running one of this folder's files is ours to end.
-            const pid_t pid = static_cast<pid_t>(std::atol(content.c_str()));
-            if (pid > 1 && command_line_of(pid).find(folder_.path() + "/") != std::string::npos) {
-                signal_group(pid, SIGTERM);
-            }
-        }
-        folder_.remove(name);
-    }
 }
 
 std::unique_ptr<PppdTransport> PppdDialup::transport_for(const RasEntry& entry,
@@ -170,17 +210,33 @@ int PppdDialup::PutAllEntryProps(text_view name_text, const RasEntry& entry) {
                     "The phonebook folder needs a plain path (letters, digits, '.', '_', '-', "
                     "'/').");
     }
-    const TransportEntry part = transport_for(entry, name)->entry(entry.LocalPhoneNumber);
+    const auto transport = transport_for(entry, name);
+    const TransportEntry part = transport->entry(entry.LocalPhoneNumber);
     if (part.error != 0) {
         return fail(part.error, part.detail);
     }
     std::vector<std::string> former_files;
+    std::uint64_t former_journal_id = 0;
     {
         std::lock_guard lock(mutex_);
         if (const auto it = entries_.find(name); it != entries_.end()) {
             former_files = transport_for(it->second.props, name)->entry_files();
+            former_journal_id = it->second.files_journal_id;
         }
     }
+    // Written down before the first file is: the names of this protocol's files, replacing
+    // the former protocol's once it is stored.
+    std::uint64_t journal_id =
+        note(host_change::kDialFiles,
+             files_undo_record({folder_.path(), entry_file_names(name, *transport)}));
+    const auto refused = [&](int code) {
+        if (former_journal_id == 0) {
+            // A new entry that could not be written leaves nothing behind.
+            remove_entry_files(name, *transport);
+            strike_off(journal_id);
+        }
+        return code;
+    };
     // An entry that changes its protocol keeps no file of the former one.
     for (const std::string& former : former_files) {
         const bool kept = std::any_of(part.files.begin(), part.files.end(),
@@ -191,18 +247,24 @@ int PppdDialup::PutAllEntryProps(text_view name_text, const RasEntry& entry) {
     }
     for (const EntryFile& own : part.files) {
         if (int e = folder_.write_file(own.name, own.content); e != 0) {
-            return folder_error(e);
+            return refused(folder_error(e));
         }
     }
     const std::string options = pppd_peer_options(entry, paths, part.peer_options);
     if (int e = folder_.write_file(peer_file_name(name), options); e != 0) {
-        return folder_error(e);
+        return refused(folder_error(e));
     }
-    std::lock_guard lock(mutex_);
-    Entry& stored = entries_[name];
-    stored.props = entry;
-    stored.props.UserName.clear();
-    stored.props.Password.clear();
+    {
+        std::lock_guard lock(mutex_);
+        Entry& stored = entries_[name];
+        stored.props = entry;
+        stored.props.UserName.clear();
+        stored.props.Password.clear();
+        stored.files_journal_id = journal_id;
+    }
+    if (former_journal_id != 0 && former_journal_id != journal_id) {
+        strike_off(former_journal_id);
+    }
     return 0;
 }
 
@@ -292,12 +354,20 @@ int PppdDialup::ConnectEx(const DialParams& params, RasHandle& handle, DialNotif
         return folder_error(e);
     }
     auto transport = transport_for(props, name);
+    std::uint64_t files_journal_id =
+        note(host_change::kDialFiles,
+             files_undo_record({folder_.path(), dial_file_names(name, *transport)}));
+    const auto refused = [&](int code) {
+        remove_dial_files(name, *transport);
+        strike_off(files_journal_id);
+        return code;
+    };
     remove_dial_files(name, *transport);
     // pppd appends to its log: each dial starts an empty one, created here owner-only (pppd
     // would make it readable by all) so that only this dial's lines are read.
     folder_.remove(log_file_name(name));
     if (int e = folder_.write_file(log_file_name(name), ""); e != 0) {
-        return folder_error(e);
+        return refused(folder_error(e));
     }
     DialTarget target{props.LocalPhoneNumber, {}};
     const auto server_address = server_ipv4_address(props.LocalPhoneNumber);
@@ -306,32 +376,38 @@ int PppdDialup::ConnectEx(const DialParams& params, RasHandle& handle, DialNotif
     }
     if (int e = transport->prepare(target); e != 0) {
         if (e == EADDRNOTAVAIL) {
-            return fail(ras_error::DeviceNotReady, "No UDP port is free for the L2TP tunnel.");
+            return refused(
+                fail(ras_error::DeviceNotReady, "No UDP port is free for the L2TP tunnel."));
         }
-        return folder_error(e);
+        return refused(folder_error(e));
     }
-    std::optional<ForwardRow> host_route;
+    auto c = std::make_unique<Connection>();
     if (server_address) {
         std::lock_guard lock(mutex_);
-        host_route = add_server_route(*server_address);
+        c->host_route = add_server_route(*server_address, c->route_journal_id);
     }
     const std::vector<std::string> argv = transport->command();
-    const StartResult started = start_in_own_group(argv);
+    // The process is written down while it waits to run the program, so a crash at any moment
+    // leaves nothing of it unnamed.
+    const StartResult started = start_in_own_group(argv, [&](pid_t pid) {
+        const ProcessMark mark{pid, process_start_time(pid).value_or(0)};
+        c->process_journal_id = note(host_change::kDialProcess, process_undo_record(mark));
+    });
     if (started.pid < 0) {
-        if (host_route) {
+        strike_off(c->process_journal_id);
+        {
             std::lock_guard lock(mutex_);
-            routing_.delete_route(*host_route);
+            remove_server_route(*c);
         }
-        return fail(ras_error::DeviceNotReady,
-                    "Cannot start " + argv[0] + ": " + std::strerror(started.error) + ".");
+        return refused(fail(ras_error::DeviceNotReady,
+                            "Cannot start " + argv[0] + ": " + std::strerror(started.error) + "."));
     }
     folder_.write_file(pid_file_name(name), std::to_string(started.pid) + "\n");
 
-    auto c = std::make_unique<Connection>();
     c->name = name;
     c->transport = std::move(transport);
     c->pid = started.pid;
-    c->host_route = host_route;
+    c->files_journal_id = files_journal_id;
     c->notify = std::move(notify);
     std::vector<std::function<void()>> deliveries;
     {
@@ -380,6 +456,10 @@ void PppdDialup::finish(Connection& c, int error, std::vector<std::function<void
     c.phase = !was_connected && error != 0 ? Connection::Phase::Failed : Connection::Phase::Ended;
     c.error = error;
     remove_dial_files(c.name, *c.transport);
+    strike_off(c.files_journal_id);
+    if (c.exited) {
+        strike_off(c.process_journal_id);
+    }
     // Its pppd has ended and put the default route back: the server needs no way around it.
     remove_server_route(c);
     if (c.hanging_up) {
@@ -476,15 +556,21 @@ int PppdDialup::DisconnectEx(RasHandle handle, int wait_ms, bool events) {
     }
     std::string name;
     std::unique_ptr<PppdTransport> transport;
+    std::uint64_t process_journal_id = 0;
+    std::uint64_t files_journal_id = 0;
     {
         std::lock_guard lock(mutex_);
         const auto it = connections_.find(handle);
         remove_server_route(*it->second);
         name = it->second->name;
         transport = std::move(it->second->transport);
+        process_journal_id = it->second->process_journal_id;
+        files_journal_id = it->second->files_journal_id;
         connections_.erase(it);
     }
+    strike_off(process_journal_id);
     remove_dial_files(name, *transport);
+    strike_off(files_journal_id);
     if (events && notify) {
         loop_.post([notify] { notify({RASCS_Disconnected, 0}); });
     }
@@ -516,7 +602,8 @@ void PppdDialup::end_processes(Connection& c, int wait_ms) {
     wait_until(Clock::now() + std::chrono::seconds(1), leader_gone);
 }
 
-std::optional<ForwardRow> PppdDialup::add_server_route(ipv4_address server) {
+std::optional<ForwardRow> PppdDialup::add_server_route(ipv4_address server,
+                                                       std::uint64_t& journal_id) {
     const auto table = routing_.forward_table();
     if (!table) {
         return std::nullopt;
@@ -527,8 +614,10 @@ std::optional<ForwardRow> PppdDialup::add_server_route(ipv4_address server) {
     }
     // Marked as set by hand, so that a network manager takes it for the administrator's.
     route->protocol = RTPROT_STATIC;
+    journal_id = note(host_change::kRoutes, routes_undo_record({*route}));
     // A route that is there already (left by someone else) stays theirs to remove.
     if (!routing_.add_route(*route)) {
+        strike_off(journal_id);
         return std::nullopt;
     }
     return route;
@@ -536,9 +625,22 @@ std::optional<ForwardRow> PppdDialup::add_server_route(ipv4_address server) {
 
 void PppdDialup::remove_server_route(Connection& c) {
     if (c.host_route) {
-        routing_.delete_route(*c.host_route);
+        if (routing_.delete_route(*c.host_route) || !route_present(*c.host_route)) {
+            strike_off(c.route_journal_id);
+        }
         c.host_route.reset();
     }
+}
+
+bool PppdDialup::route_present(const ForwardRow& row) {
+    const auto table = routing_.forward_table();
+    if (!table) {
+        return true;
+    }
+    return std::any_of(table->begin(), table->end(), [&](const ForwardRow& present) {
+        return present.destination == row.destination && present.mask == row.mask &&
+               present.next_hop == row.next_hop;
+    });
 }
 
 int PppdDialup::ValidateName(text_view name) {
@@ -573,11 +675,12 @@ int PppdDialup::DeletePhonebook(text_view name_text) {
     }
     // Without its properties the entry's protocol is unknown: only the common files are its.
     const RasEntry props = it != entries_.end() ? it->second.props : RasEntry{};
-    if (it != entries_.end()) {
-        entries_.erase(it);
-    }
     // A running pppd has read its files already; removing them ends nothing.
     remove_entry_files(name, *transport_for(props, name));
+    if (it != entries_.end()) {
+        strike_off(it->second.files_journal_id);
+        entries_.erase(it);
+    }
     return 0;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/dialup.h"
 #include "platform/event_loop.h"
+#include "platform/host_journal.h"
 #include "platform/linux/pppd/ppp_interface_stats.h"
 #include "platform/linux/pppd/pppd_settings.h"
 #include "platform/linux/pppd/pppd_transport.h"
@@ -26,10 +27,14 @@ namespace qor::linux_impl {
 
 class PppdDialup : public Dialup {
 public:
-    // Removes what a previous run that was killed left in the phonebook folder (entries,
-    // secrets, and the pppd or xl2tpd it had started). The route that keeps each dial's server
-    // off the tunnel goes into `routing`, which outlives the layer.
-    PppdDialup(EventLoop& loop, PppdSettings settings, RoutingTable& routing);
+    // The route that keeps each dial's server off the tunnel goes into `routing`, which outlives
+    // the layer. Every change the layer makes to the host (that route, the processes it starts,
+    // the files it writes) goes into `journal` before it is made, and is struck off once
+    // undone; without one the layer keeps a journal of its own beside the phonebook folder. The
+    // layer never touches another process's files or processes: what a killed process left is
+    // undone by the journal replay at a later start, from that process's journal.
+    PppdDialup(EventLoop& loop, PppdSettings settings, RoutingTable& routing,
+               HostJournal* journal = nullptr);
     ~PppdDialup() override;
 
     int PutAllEntryProps(text_view name, const RasEntry& entry) override;
@@ -55,13 +60,21 @@ private:
         RasEntry props;
         text user;
         text password;
+        std::uint64_t files_journal_id = 0;  // the entry's files, written down
     };
     struct Connection;
     using Clock = std::chrono::steady_clock;
 
     int fail(int code, const std::string& detail);
     int folder_error(int err);
-    void remove_leftovers();
+    // Writes a change down before it is made; its id, or 0 when it could not be written.
+    std::uint64_t note(const std::string& facility, const std::string& undo);
+    void strike_off(std::uint64_t& id);
+    // The names of an entry's files and of a dial's own files, for the journal.
+    std::vector<std::string> entry_file_names(const std::string& name,
+                                              const PppdTransport& transport) const;
+    std::vector<std::string> dial_file_names(const std::string& name,
+                                             const PppdTransport& transport) const;
     std::unique_ptr<PppdTransport> transport_for(const RasEntry& entry, const std::string& name);
     void remove_entry_files(const std::string& name, const PppdTransport& transport);
     void remove_dial_files(const std::string& name, const PppdTransport& transport);
@@ -75,8 +88,10 @@ private:
     // route would otherwise swallow the tunnel's own packets; the row added, or nothing. Adding
     // and removing it are the two places where the layer changes the host's routes.
     // The caller holds mutex_.
-    std::optional<ForwardRow> add_server_route(ipv4_address server);
+    // The route is written down in the journal before it is added (`journal_id`).
+    std::optional<ForwardRow> add_server_route(ipv4_address server, std::uint64_t& journal_id);
     void remove_server_route(Connection& c);
+    bool route_present(const ForwardRow& row);
     // Ends a dial's processes in order (its pppd, then what carries it), each wait bounded.
     void end_processes(Connection& c, int wait_ms);
     // The connection behind `handle` while it is up; null otherwise. The caller holds mutex_.
@@ -85,6 +100,8 @@ private:
     EventLoop& loop_;
     PppdSettings settings_;
     RoutingTable& routing_;
+    std::unique_ptr<HostJournal> own_journal_;
+    HostJournal& journal_;
     PrivateFolder folder_;
     std::mutex mutex_;
     std::condition_variable wake_;
