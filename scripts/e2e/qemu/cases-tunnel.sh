@@ -19,8 +19,6 @@ TUNNEL_DNS_LOG=/var/log/dns-tunnel.log
 # The line of the back end on the PPTP server that assigns the tunnel's resolver.
 TUNNEL_LINE=guest-pptp
 TUNNEL_PEER=$PPTP_OPTIONAL_SERVER_TUNNEL_ADDR
-# The dial layer's route that keeps the server's own packets outside the tunnel.
-SERVER_ROUTE="$SRV_OPTIONAL_ADDR via $LAN_GATEWAY dev lan0 proto static "
 
 # dnsmasq as a resolver for example.test on `address`, in namespace `ns`; $! is dnsmasq itself.
 start_resolver() {
@@ -154,7 +152,7 @@ tunnel_case() {
         DRIVER_PID=""
     fi
     # Only after a failure can anything be left; a start of the client puts back what its
-    # journal names, and the server's route is taken away by hand.
+    # journal names, and the server's route is taken away by hand in case the journal missed it.
     if [ "$verdict" != 0 ]; then
         in_ns "$LAN_NS" "$DRIVER" restore >/dev/null 2>&1
         "$IP" -n "$LAN_NS" route del "$SRV_OPTIONAL_ADDR/32" 2>/dev/null
@@ -247,14 +245,7 @@ tunnel_kill9_restart_body() {
         *"RESTORED pending=0"*) ;;
         *) fail "the new start could not undo everything: $restored" || return 1 ;;
     esac
-    if ! same_state_as "$before" "after kill -9 and a new start the host differs"; then
-        # The route that keeps the server off the tunnel lives only in the dial layer's memory
-        # until the journal names it too: a known fault while that is the only difference.
-        [ "$(diff /run/state-before /run/state-after | grep '^[-+][^-+]')" = \
-            "+$SERVER_ROUTE" ] || return 1
-        DETAILS="kill -9 and a new start put back everything but the server's host route \"$SERVER_ROUTE\", which the journal does not name yet"
-        return 2
-    fi
+    same_state_as "$before" "after kill -9 and a new start the host differs" || return 1
     DETAILS="connected ($changed changed), kill -9, a new start put back routes, rules, nft, resolv.conf, /run/qorclient and ended the dial"
 }
 
