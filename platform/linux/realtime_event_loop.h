@@ -1,8 +1,8 @@
 #pragma once
 // The window thread's event loop for programs without a window toolkit (the headless driver, a
 // command-line front end): timers on the monotonic clock, work posted from other threads, and a
-// quit flag that SIGINT and SIGTERM may raise. Timers belong to the thread that runs the loop;
-// only post() and request_quit() may be called from elsewhere.
+// quit flag that SIGINT, SIGTERM and SIGHUP may raise. Timers belong to the thread that runs the
+// loop; only post() and request_quit() may be called from elsewhere.
 
 #include <atomic>
 #include <cstdint>
@@ -40,8 +40,8 @@ public:
     // sleep until the next event, which may never come. Returns what done() said last.
     bool run_until(const std::function<bool()>& done, std::uint64_t deadline);
 
-    // SIGINT and SIGTERM raise request_quit() instead of killing the process, so a dial in
-    // progress can still be hung up. Call before other threads start: it blocks both signals in
+    // SIGINT, SIGTERM and SIGHUP raise request_quit() instead of killing the process, so a dial
+    // in progress can still be hung up. Call before other threads start: it blocks them in
     // the calling thread, which new threads inherit, and a watcher thread takes them.
     void quit_on_signals();
 

@@ -20,6 +20,7 @@
 #include "platform/wait_pumping.h"
 #include "programs/common/make_dialup.h"
 #include "programs/common/simulated_platform.h"
+#include "real_host.h"
 #include "refusal_reporting_dialup.h"
 #include "sim/sim_host.h"
 #include "wire/deployment.h"
@@ -55,8 +56,10 @@ const char* connect_usage() {
            "         [--hold-ms MS] [--connect-limit-ms MS] [--redial] [--service "
            "pppd|helper|sim]\n"
            "         [--sim-scenario FILE] [--route-sets FILE --route-set NAME]\n"
-           "With --service helper the dial-up, routes, DNS servers and services go through\n"
-           "qor-helperd, as the desktop client's do when it is not root.\n"
+           "With pppd the host's routes, DNS and IPv6 guard change while connected and are\n"
+           "written down first under /run/qorclient; the next start puts back what a killed\n"
+           "run left. With helper the dial-up, routes, DNS servers, services and those\n"
+           "safeguards go through qor-helperd, as the desktop client's do when it is not root.\n"
            "Prints STATUS (the window's status line), MESSAGE (message boxes), DIALUP (a refused\n"
            "entry, credentials or dial call: code and text), CONNECTED, TRAFFIC, DROPPED,\n"
            "RECONNECTED, IDLE. Exit status: 0 connected and disconnected, 2 "
@@ -134,7 +137,7 @@ Platform through_helper(const Platform& base, helper_bus::HelperFacilities& help
                     base.secrets,       base.deployment,   base.traditional, helper.routing,
                     helper.dns_servers, base.browser_data, base.dialup,      base.hotkeys,
                     base.processes,     helper.services,   base.icmp,        base.identity,
-                    base.host_journal,  base.tunnel_dns,   base.ipv6_guard};
+                    helper.journal,     helper.tunnel_dns, helper.ipv6_guard};
 }
 
 // Prints what the user would read as it changes: the status line, message boxes, traffic.
@@ -197,21 +200,30 @@ int run_connect(int argc, char** argv) {
     settings.sim_scenario_file = o->sim_scenario;
     // The dial's own route to its server is part of a real dial, not of the routing modes.
     linux_impl::NetlinkRouting server_routes;
+    // Headless: nothing is remembered between runs and browser data is left alone. A real pppd
+    // dial changes the host as the desktop client does (routes, DNS, the IPv6 guard), writes
+    // each change down first, and puts back what a killed run left before anything else.
+    std::optional<RealHost> real_host;
+    if (o->service == "pppd") {
+        real_host.emplace(server_routes, settings.pppd.phonebook_dir);
+        if (real_host->replay_journal() != 0) {
+            std::cerr << "qor-headless: some changes a previous run made to the host could not "
+                         "be undone\n";
+        }
+    }
     std::unique_ptr<Dialup> dialup;
     std::unique_ptr<helper_bus::HelperFacilities> helper;
     try {
         if (o->service == "helper") {
             helper = std::make_unique<helper_bus::HelperFacilities>(loop);
         } else {
-            dialup = linux_impl::make_dialup(o->service, settings, loop, server_routes);
+            dialup = linux_impl::make_dialup(o->service, settings, loop, server_routes,
+                                             real_host ? &real_host->journal() : nullptr);
         }
     } catch (const std::exception& e) {
         std::cerr << "qor-headless: " << e.what() << "\n";
         return kUsage;
     }
-    // Headless: nothing is remembered between runs and the browser data is left alone. The
-    // host's routes, DNS servers and services are touched only through the helper; the pppd
-    // service leaves them to the stand-ins.
     sim::SimHost stand_ins(loop);
     sim::RecordingToolkit& toolkit = stand_ins.toolkit;
     linux_impl::CurlHttp http;
@@ -222,7 +234,9 @@ int run_connect(int argc, char** argv) {
     const Platform stand_in_platform =
         simulated_platform(stand_ins, loop, toolkit, HttpServices{http, codec}, *deployment,
                            traditional, &reporting_dialup);
-    Application app(helper ? through_helper(stand_in_platform, *helper) : stand_in_platform,
+    Application app(helper      ? through_helper(stand_in_platform, *helper)
+                    : real_host ? real_host->over(stand_in_platform)
+                                : stand_in_platform,
                     u"/nonexistent/");
     if (o->service != "sim") {
         // L2TP is offered as the desktop client offers it where the host can dial it.
@@ -303,6 +317,7 @@ int run_connect(int argc, char** argv) {
         }
         std::cout << (idle ? "FAILED" : "NOT DECIDED") << " after=" << loop.tick_count() - started
                   << "ms" << std::endl;
+        w.FormClose();
         return idle ? kDialError : kWatchdog;
     }
     std::cout << "CONNECTED dial=" << loop.tick_count() - started << "ms" << std::endl;
@@ -317,11 +332,15 @@ int run_connect(int argc, char** argv) {
         return o->hold_ms > 0 &&
                loop.tick_count() - connected_at >= static_cast<std::uint64_t>(o->hold_ms);
     });
+    // The end of the hold, or SIGTERM, SIGHUP, SIGINT: Disconnect, then the window's close,
+    // which puts back whatever the connection still holds on the host.
     w.btn_disconn.click();
     wait_pumping(loop, 200);
     reporter.report();
-    std::cout << (app.connection.vpn_connected ? "STILL CONNECTED" : "IDLE") << std::endl;
-    return app.connection.vpn_connected ? kDialError : kConnected;
+    const bool still_connected = app.connection.vpn_connected;
+    std::cout << (still_connected ? "STILL CONNECTED" : "IDLE") << std::endl;
+    w.FormClose();
+    return still_connected ? kDialError : kConnected;
 }
 
 }  // namespace qor::headless

@@ -1,6 +1,7 @@
 // qor-headless: the client without a window. `dial` writes an entry, dials it through the dial-up
 // service and reports every event as a line; `connect` runs the client's own login and connect
-// procedure against the back end. SIGINT or SIGTERM hangs up and ends the program.
+// procedure against the back end; `restore` only puts back what a killed run left on the host.
+// SIGINT, SIGTERM or SIGHUP hangs up and ends the program.
 
 #include <filesystem>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "platform/linux/realtime_event_loop.h"
 #include "programs/common/make_dialup.h"
 #include "programs/common/put_host_back.h"
+#include "restore_command.h"
 
 namespace {
 
@@ -72,7 +74,9 @@ int run_dial(int argc, char** argv) {
 int main(int argc, char** argv) {
     const std::string command = argc >= 2 ? argv[1] : "";
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << qor::headless::dial_usage() << "\n" << qor::headless::connect_usage();
+        std::cout << qor::headless::dial_usage() << "\n"
+                  << qor::headless::connect_usage() << "\n"
+                  << qor::headless::restore_usage();
         return 0;
     }
     if (command == "--version") {
@@ -96,12 +100,21 @@ int main(int argc, char** argv) {
         std::cout << qor::headless::connect_usage();
         return 0;
     }
+    if (command == "restore" && asks_help()) {
+        std::cout << qor::headless::restore_usage();
+        return 0;
+    }
+    if (command == "restore" && argc == 2) {
+        return qor::headless::run_restore();
+    }
     if (argc >= 2 && std::string(argv[1]) == "dial") {
         return run_dial(argc - 2, argv + 2);
     }
     if (argc >= 2 && std::string(argv[1]) == "connect") {
         return qor::headless::run_connect(argc - 2, argv + 2);
     }
-    std::cerr << qor::headless::dial_usage() << "\n" << qor::headless::connect_usage();
+    std::cerr << qor::headless::dial_usage() << "\n"
+              << qor::headless::connect_usage() << "\n"
+              << qor::headless::restore_usage();
     return qor::headless::kUsage;
 }

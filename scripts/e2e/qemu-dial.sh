@@ -25,6 +25,10 @@ BOOT_LIMIT_S=${QOR_E2E_BOOT_LIMIT_S:-120}
 # dbus-daemon, dbus-bin, polkitd and util-linux (setpriv) give the guest its system bus and polkit.
 GUEST_PACKAGES=(qemu-system-x86 busybox-static ppp pptp-linux xl2tpd kmod cpio iproute2 libwrap0
     dbus-daemon dbus-bin polkitd util-linux)
+# The guest's nftables (the IPv6 guard) and dnsmasq (the resolvers of the tunnel cases), with the
+# libraries this machine may lack; unpacked like pptpd, never installed here.
+TUNNEL_PACKAGES=(nftables libnftables1 libnftnl11 libmnl0 dnsmasq-base libnetfilter-conntrack3
+    libnfnetlink0 libidn2-0)
 
 log() { echo "qemu-dial: $*"; }
 
@@ -172,9 +176,14 @@ main() {
     fetch_kernel
     unpack_package pptpd
     PPTPD_TREE=$UNPACKED
+    local pkg trees=""
+    for pkg in "${TUNNEL_PACKAGES[@]}"; do
+        unpack_package "$pkg"
+        trees="$trees $UNPACKED"
+    done
     find_driver
-    bash "$HERE/build-initramfs.sh" "$KERNEL_TREE" "$KERNEL_VERSION" "$PPTPD_TREE" "$CACHE" \
-        "$DRIVER" "$BACKEND" "$HELPERD"
+    QOR_GUEST_TREES=$trees bash "$HERE/build-initramfs.sh" "$KERNEL_TREE" "$KERNEL_VERSION" \
+        "$PPTPD_TREE" "$CACHE" "$DRIVER" "$BACKEND" "$HELPERD"
     local console="$CACHE/console.log" attempt
     for attempt in 1 2 3; do
         run_guest "$console" && break

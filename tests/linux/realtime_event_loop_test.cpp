@@ -131,14 +131,16 @@ TEST(RealtimeEventLoop, QuitFromAnotherThreadEndsALongWaitPumping) {
     EXPECT_LT(loop.tick_count() - start, kFarMs / 2);
 }
 
-TEST(RealtimeEventLoop, SigtermBecomesAQuitRequest) {
+// A closed terminal (SIGHUP) must end a dial in order as well, not leave its changes behind.
+TEST(RealtimeEventLoop, EachTerminationSignalBecomesAQuitRequest) {
     sigset_t before;
     pthread_sigmask(SIG_SETMASK, nullptr, &before);
-    {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
         RealtimeEventLoop loop;
         loop.quit_on_signals();
         const std::uint64_t start = loop.tick_count();
-        kill(getpid(), SIGTERM);
+        kill(getpid(), signal_number);
         loop.run_until([&] { return loop.tick_count() - start > kFarMs; });
         EXPECT_TRUE(loop.terminating());
     }

@@ -5,7 +5,8 @@
 #
 # Usage: build-initramfs.sh KERNEL_TREE KERNEL_VERSION PPTPD_TREE OUT_DIR [DRIVER [BACKEND [HELPERD]]]
 # PPTPD_TREE is pptpd's package unpacked: the guest needs its programs, this machine must not
-# run its service.
+# run its service. QOR_GUEST_TREES names more unpacked packages (nftables, dnsmasq and their
+# libraries), whose programs and libraries the guest gets as they are.
 set -euo pipefail
 
 KERNEL_TREE=$1
@@ -21,9 +22,15 @@ ROOTFS="$OUT/rootfs"
 # What the dials need, in the order the kernel must load them (a module's dependencies first).
 MODULES=(slhc ppp_generic ppp_async ppp_synctty libarc4 ppp_mppe pppox veth
     ip6_udp_tunnel udp_tunnel l2tp_core l2tp_netlink l2tp_ppp)
+# nftables for the IPv6 guard: without nf_tables nft cannot even list tables, and libcrc32c
+# loads only after crc32c_generic.
+MODULES+=(crc32c_generic libcrc32c nfnetlink nf_tables nf_reject_ipv4 nf_reject_ipv6 nft_reject
+    nft_reject_inet)
 
 BINARIES=(/usr/sbin/pppd /usr/sbin/pptp /usr/sbin/xl2tpd /usr/bin/ip)
 PPTPD_BINARIES=(/usr/sbin/pptpd /usr/sbin/pptpctrl)
+UNPACKED_TREES=${QOR_GUEST_TREES:-}
+UNPACKED_BINARIES=(/usr/sbin/nft /usr/sbin/dnsmasq)
 
 # Copies every library ldd names for `binary` (the dynamic loader included) into the guest.
 copy_libraries_of() {
@@ -34,6 +41,8 @@ copy_libraries_of() {
     fi
     # ldd prints "name => /path (addr)" for libraries and "/path (addr)" for the loader.
     for lib in $(ldd "$binary" 2>/dev/null | grep -oE '/[^ ]+' || true); do
+        # A library of an unpacked package is in the guest already, at its own path.
+        case "$lib" in "$OUT"/*) continue ;; esac
         [ -e "$ROOTFS$lib" ] && continue
         install -D -m 0755 "$(readlink -f "$lib")" "$ROOTFS$lib"
     done
@@ -111,6 +120,27 @@ add_bus_and_polkit() {
     mkdir -p "$ROOTFS/usr/share/polkit-1/rules.d" "$ROOTFS/run/dbus"
 }
 
+# The programs of the unpacked packages, with every library of theirs; ldd finds those first.
+add_unpacked_programs() {
+    local tree dir file lib_path=""
+    [ -n "$UNPACKED_TREES" ] || return 0
+    for tree in $UNPACKED_TREES; do
+        for dir in lib/x86_64-linux-gnu usr/lib/x86_64-linux-gnu; do
+            [ -d "$tree/$dir" ] || continue
+            mkdir -p "$ROOTFS/$dir"
+            cp -a "$tree/$dir/." "$ROOTFS/$dir/"
+            lib_path="$lib_path:$tree/$dir"
+        done
+    done
+    for file in "${UNPACKED_BINARIES[@]}"; do
+        for tree in $UNPACKED_TREES; do
+            [ -e "$tree$file" ] || continue
+            install -D -m 0755 "$tree$file" "$ROOTFS$file"
+            LD_LIBRARY_PATH=${lib_path#:} copy_libraries_of "$tree$file"
+        done
+    done
+}
+
 # Client and back end speak GBK on the wire through iconv, which loads its converters.
 add_gconv() {
     local dir
@@ -162,6 +192,10 @@ add_guest_files() {
     # polkitd reads its rules as its own user, and only from a folder no one else may change.
     chown -R 996:996 "$ROOTFS/etc/polkit-1/rules.d"
     chmod 0700 "$ROOTFS/etc/polkit-1/rules.d"
+    # The client machine's resolver: the LAN router's. ip netns exec would mount a namespace's
+    # own file over it, which the tunnel's DNS could not replace, so the LAN has none of its own.
+    echo "nameserver 10.50.0.1" >"$ROOTFS/etc/resolv.conf"
+    install -D -m 0644 "$HERE/cases-tunnel.sh" "$ROOTFS/e2e/cases-tunnel.sh"
 }
 
 main() {
@@ -169,6 +203,7 @@ main() {
     mkdir -p "$ROOTFS"
     add_busybox
     add_programs
+    add_unpacked_programs
     add_modules
     add_guest_files
     (cd "$ROOTFS" && find . -print0 | sort -z | cpio --null -o -H newc --quiet) |

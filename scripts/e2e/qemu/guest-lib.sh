@@ -243,8 +243,9 @@ run_case() {
     # A dial, up to 20 s until the drop watch looks, a second dial and the quit: its own waits
     # add up to more than the usual limit on a loaded host.
     [ "$name" = client-drop-redial ] && limit=150
-    # The first helper case also starts the system bus, polkitd and the helper.
-    case "$name" in helper-* | route-set) limit=90 ;; esac
+    # The first helper case also starts the system bus, polkitd and the helper; a tunnel case
+    # logs in, dials, ends the client and compares the host before and after.
+    case "$name" in helper-* | route-set | tunnel-*) limit=90 ;; esac
     timeout "$limit" sh /e2e/run-case.sh "$name" >/var/log/case.out 2>&1
     cat /var/log/case.out
     grep -q "^CASE $name: " /var/log/case.out ||
@@ -255,3 +256,4 @@ run_case() {
 
 . /e2e/routed-lan.sh
 . /e2e/cases-helper.sh
+. /e2e/cases-tunnel.sh

@@ -5,11 +5,14 @@
 #
 #   lan  lan0 10.50.0.2/24 --- rtr0 10.50.0.1/24  rtr  rtr1 10.98.0.254/24 --- srv1 10.98.0.1/24  srv
 #        default via 10.50.0.1                    forwards; 10.99.0.0/24 via 10.98.0.1
+#        fd00:50::2/64, default via fd00:50::1 --- fd00:50::1/64 (the LAN has IPv6; the VPN has not)
 
 LAN_NS=lan
 RTR_NS=rtr
 LAN_ADDR=10.50.0.2
 LAN_GATEWAY=10.50.0.1
+LAN_ADDR6=fd00:50::2
+LAN_GATEWAY6=fd00:50::1
 RTR_UPLINK_ADDR=10.98.0.254
 SRV_UPLINK_ADDR=10.98.0.1
 # An address beyond every network of the guest: where "the Internet" is routed.
@@ -32,6 +35,9 @@ setup_routed_lan() {
         "$IP" -n "$RTR_NS" link set lo up && "$IP" -n "$RTR_NS" link set rtr0 up &&
         "$IP" -n "$RTR_NS" link set rtr1 up && "$IP" -n srv link set srv1 up &&
         "$IP" -n "$LAN_NS" route add default via "$LAN_GATEWAY" dev lan0 &&
+        "$IP" -n "$LAN_NS" addr add "$LAN_ADDR6/64" dev lan0 nodad &&
+        "$IP" -n "$RTR_NS" addr add "$LAN_GATEWAY6/64" dev rtr0 nodad &&
+        "$IP" -n "$LAN_NS" -6 route add default via "$LAN_GATEWAY6" dev lan0 &&
         "$IP" -n "$RTR_NS" route add "${SRV_ADDR%.*}.0/24" via "$SRV_UPLINK_ADDR" dev rtr1 &&
         # The servers answer from the address the client called, not from the router's link.
         "$IP" -n srv route add "${LAN_ADDR%.*}.0/24" via "$RTR_UPLINK_ADDR" dev srv1 \
