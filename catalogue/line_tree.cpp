@@ -273,11 +273,33 @@ void LineTree::sort() {
     const auto n = static_cast<std::uint32_t>(nodes_.size());
     std::vector<std::uint32_t> order;
     if (sort_column_ == 1) {
-        std::vector<std::pair<long long, std::uint32_t>> keyed(n);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            keyed[i] = {delay_sort_key(nodes_[i]), i};
+        // Delays fit in 32 bits but for odd words: then key and place pack into one 64-bit
+        // number, and the sort orders plain integers.
+        std::vector<std::uint64_t> packed(n);
+        bool fits = true;
+        for (std::uint32_t i = 0; i < n && fits; ++i) {
+            const long long key = delay_sort_key(nodes_[i]);
+            fits = key >= std::numeric_limits<std::int32_t>::min() &&
+                   key <= std::numeric_limits<std::int32_t>::max();
+            const auto biased = static_cast<std::uint32_t>(key) ^ 0x80000000u;
+            packed[i] = (std::uint64_t{biased} << 32) | i;
         }
-        order = sorted_places(keyed, std::less<long long>(), sort_direction_);
+        if (fits) {
+            std::sort(packed.begin(), packed.end());
+            order.resize(n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                order[i] = static_cast<std::uint32_t>(packed[i]);
+            }
+            if (sort_direction_ == SortDirection::Descending) {
+                std::reverse(order.begin(), order.end());
+            }
+        } else {
+            std::vector<std::pair<long long, std::uint32_t>> keyed(n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                keyed[i] = {delay_sort_key(nodes_[i]), i};
+            }
+            order = sorted_places(keyed, std::less<long long>(), sort_direction_);
+        }
     } else {
         // The texts are compared where they are stored: names in the catalogue's names, rates
         // in its values, the L2TP column as one of the two texts of the listing.
