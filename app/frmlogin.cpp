@@ -360,7 +360,7 @@ void Tfrmlogin::succeed(const text& reply) {
         session.logged_in = false;
         return;
     }
-    session.line_catalogue = IniDocument(std::move(list));
+    session.line_catalogue = LineList(list);
     close_window();
 }
 

@@ -32,7 +32,7 @@ void Tfrmmain::cesuClick() {
         return;
     }
     const auto& catalogue = app.session.line_catalogue;
-    if (catalogue.value_view(AreaTxt2.value(), line).empty()) {
+    if (catalogue.stored_value(AreaTxt2.value(), line).empty()) {
         app.message(app.pick(form1_texts::kNoCatalogueValue));
     }
     const text target =

@@ -69,7 +69,7 @@ struct BatchRig {
             record.name = u"line" + to_text(++i);
             vt1.add(std::move(record));
         }
-        IPAddrTxt.set_text(line_address(vt1.first()->data, scramble));
+        IPAddrTxt.set_text(line_address(vt1.record(*vt1.first()), scramble));
         btn_speed.set_caption(u"批量测速");
         Timer1.set_on_tick([this] { test.Timer1Timer(); });
     }

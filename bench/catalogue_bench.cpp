@@ -10,7 +10,7 @@
 #include "catalogue/line_catalogue.h"
 #include "catalogue/line_tree.h"
 #include "wire/deployment.h"
-#include "wire/ini_document.h"
+#include "wire/line_list.h"
 #include "wire/transforms.h"
 
 #ifdef QOR_HAVE_INIH
@@ -48,24 +48,28 @@ const std::string& reply_utf8() {
 
 void BM_CatalogueParseAndListLargestArea(benchmark::State& state) {
     const text reply = from_utf8(reply_utf8());
-    const TraditionalTable traditional;
     LineTree tree("vt1");
+    std::size_t stored = 0;
     for (auto _ : state) {
-        IniDocument catalogue(reply);
+        // As the browser lists an area: the tree's nodes point into the catalogue's store.
+        tree.clear();
+        LineList catalogue(reply);
         const auto areas = catalogue.sections();
         const auto largest =
             std::max_element(areas.begin(), areas.end(), [&](const text& a, const text& b) {
                 return catalogue.entry_count(a) < catalogue.entry_count(b);
             });
-        tree.clear();
-        for (const auto& key : catalogue.keys(*largest)) {
-            if (auto record = make_line_record(catalogue, *largest, key, 0, traditional)) {
-                tree.add(std::move(*record));
+        const AreaLines lines = catalogue.area(*largest);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!lines.value(i).empty()) {
+                tree.add_line(lines, i);
             }
         }
+        stored = catalogue.stored_bytes();
         benchmark::DoNotOptimize(tree.size());
     }
     state.counters["reply_kB"] = static_cast<double>(reply_utf8().size()) / 1024.0;
+    state.counters["catalogue_kB"] = static_cast<double>(stored) / 1024.0;
     state.counters["listed"] = static_cast<double>(tree.size());
 }
 BENCHMARK(BM_CatalogueParseAndListLargestArea)->Unit(benchmark::kMillisecond);
@@ -90,8 +94,9 @@ BENCHMARK(BM_InihParseOnly)->Unit(benchmark::kMillisecond);
 
 void fill_delays(LineTree& tree, std::mt19937& rng) {
     std::uniform_int_distribution<int> delay(1, 900);
-    for (const auto& node : tree.nodes()) {
-        node->data.delay = rng() % 8 == 0 ? text(u"NA") : to_text(delay(rng));
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        auto& node = *tree.find(tree.nodes()[i].id);
+        tree.set_delay(node, rng() % 8 == 0 ? text(u"NA") : to_text(delay(rng)));
     }
 }
 

@@ -5,32 +5,30 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 
-#include "catalogue/line_record.h"
+#include "util/text.h"
 
 namespace qor {
 
 class LineDelays {
 public:
-    void remember(const text& address, const ps& record) {
-        by_address_[address] = {record.delay, record.losttimes};
+    struct Measured {
+        text delay;
+        std::int32_t losttimes;
+    };
+    void remember(const text& address, text delay, std::int32_t losttimes) {
+        by_address_[address] = {std::move(delay), losttimes};
     }
-    // Gives `record`, the line at `address`, the figures last measured there, if any.
-    void recall(const text& address, ps& record) const {
+    // The figures last measured at `address`, if any.
+    const Measured* recall(const text& address) const {
         auto it = by_address_.find(address);
-        if (it != by_address_.end()) {
-            record.delay = it->second.delay;
-            record.losttimes = it->second.losttimes;
-        }
+        return it == by_address_.end() ? nullptr : &it->second;
     }
     std::size_t size() const { return by_address_.size(); }
     bool empty() const { return by_address_.empty(); }
 
 private:
-    struct Measured {
-        text delay;
-        std::int32_t losttimes;
-    };
     std::map<text, Measured> by_address_;
 };
 

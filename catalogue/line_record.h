@@ -1,5 +1,6 @@
 #pragma once
-// The record of one line tree node, made from the catalogue when an area is listed.
+// The record of one line: what the tree shows and sorts by, and what a ping or dial reads. The
+// tree keeps its nodes compact (catalogue/line_tree.h) and makes such a record only when asked.
 
 #include <cstdint>
 
@@ -11,9 +12,7 @@ namespace qor {
 // cleared from the tree is simply not found any more.
 using line_node_id = std::uint64_t;
 
-// A listed area can hold a hundred thousand lines, and a record is made for each one at every
-// listing, so it keeps only what the tree shows and sorts by plus what a ping or dial reads: the
-// server address stays scrambled as the catalogue has it until the line is pinged or dialled
+// The server address stays scrambled as the catalogue has it until the line is pinged or dialled
 // (line_address), and the two text fields that nothing ever writes are not kept at all.
 struct ps {
     text scrambled_server;  // field 0 of the catalogue value, as sent

@@ -17,7 +17,7 @@ void LineBrowser::refresh_lines() {
         p_.messenger.message(p_.messenger.pick(line_browser_texts::kRefreshFailed));
         return;
     }
-    session.line_catalogue = IniDocument(std::move(reply));
+    session.line_catalogue = LineList(reply);
     restore_or_first_area();
     area_change();
 }

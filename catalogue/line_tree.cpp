@@ -1,11 +1,17 @@
 #include "catalogue/line_tree.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "catalogue/line_catalogue.h"
 
 namespace qor {
 
 namespace {
 constexpr long long kNotMeasured = 37000000;
+constexpr std::uint16_t kNotMeasuredWord = 1;  // words_[0] is "NA"
 
 int three_way(bool first_greater, SortDirection direction) {
     // Equal keys count as "not greater", so they never compare as equal on the sort column.
@@ -13,6 +19,32 @@ int three_way(bool first_greater, SortDirection direction) {
         return first_greater ? 1 : -1;
     }
     return first_greater ? -1 : 1;
+}
+
+// The order the header's comparison gives, as a total order on (key, place before the sort):
+// ascending keeps equal keys in their order, descending reverses them, exactly as a merge that
+// takes the left node whenever the comparison is not positive. So any sort of (key, place) pairs
+// gives the same rows, and descending is ascending reversed.
+template <class Key, class Less>
+std::vector<std::uint32_t> sorted_places(std::vector<std::pair<Key, std::uint32_t>>& keyed,
+                                         Less less, SortDirection direction) {
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        if (less(a.first, b.first)) {
+            return true;
+        }
+        if (less(b.first, a.first)) {
+            return false;
+        }
+        return a.second < b.second;
+    });
+    std::vector<std::uint32_t> order(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        order[i] = keyed[i].second;
+    }
+    if (direction == SortDirection::Descending) {
+        std::reverse(order.begin(), order.end());
+    }
+    return order;
 }
 }  // namespace
 
@@ -22,7 +54,8 @@ long long delay_sort_key(const text& delay) {
 
 LineTree::LineTree(std::string name)
     : Control(std::move(name)),
-      columns{{{u"线路名称", 150}, {u"延时(ms)", 80}, {u"在线率", 70}, {u"L2TP", 55}}} {}
+      columns{{{u"线路名称", 150}, {u"延时(ms)", 80}, {u"在线率", 70}, {u"L2TP", 55}}},
+      words_{{u"NA", kNotMeasured, 0}} {}
 
 void LineTree::set_column_caption(std::size_t column, text caption) {
     if (column < columns.size() && columns[column].caption != caption) {
@@ -33,37 +66,69 @@ void LineTree::set_column_caption(std::size_t column, text caption) {
 
 void LineTree::clear() {
     nodes_.clear();
+    nodes_.shrink_to_fit();
+    position_.clear();
+    position_.shrink_to_fit();
+    own_.clear();
+    source_.reset();
+    first_id_ = next_id_;
     focused_ = 0;
     in_sort_order_ = false;
     changed();
 }
 
-LineNode& LineTree::add(ps record) {
-    nodes_.push_back(std::make_unique<LineNode>(LineNode{next_id_++, std::move(record)}));
+LineNode& LineTree::push(std::uint32_t line) {
+    const line_node_id id = next_id_++;
+    position_.push_back(static_cast<std::uint32_t>(nodes_.size()));
+    nodes_.push_back(LineNode{id, line, kNotMeasuredWord, 0, 0});
     in_sort_order_ = false;
     changed();
-    return *nodes_.back();
+    return nodes_.back();
 }
 
-LineNode* LineTree::find(line_node_id id) const {
-    if (id == 0) {
+const LineNode& LineTree::add(ps record) {
+    const auto index = static_cast<std::uint32_t>(own_.size());
+    const text delay = record.delay;
+    const std::int32_t losttimes = record.losttimes;
+    own_.push_back(std::move(record));
+    LineNode& node = push(LineNode::kOwnRecord | index);
+    set_delay(node, delay);
+    node.losttimes = losttimes;
+    return node;
+}
+
+void LineTree::set_l2tp_texts(text yes, text no) {
+    l2tp_yes_ = std::move(yes);
+    l2tp_no_ = std::move(no);
+}
+
+const LineNode& LineTree::add_line(const AreaLines& lines, std::size_t i) {
+    if (source_ == nullptr) {
+        source_ = lines.store();
+    } else if (source_ != lines.store()) {
+        throw std::logic_error("line tree: lines of two catalogues");
+    }
+    return push(lines.entry(i));
+}
+
+LineNode* LineTree::find(line_node_id id) {
+    return const_cast<LineNode*>(std::as_const(*this).find(id));
+}
+
+const LineNode* LineTree::find(line_node_id id) const {
+    if (id < first_id_ || id >= next_id_) {
         return nullptr;
     }
-    for (const auto& n : nodes_) {
-        if (n->id == id) {
-            return n.get();
-        }
-    }
-    return nullptr;
+    return &nodes_[position_[static_cast<std::size_t>(id - first_id_)]];
 }
 
-LineNode* LineTree::next(line_node_id id) const {
-    for (std::size_t i = 0; i + 1 < nodes_.size(); ++i) {
-        if (nodes_[i]->id == id) {
-            return nodes_[i + 1].get();
-        }
+LineNode* LineTree::next(line_node_id id) {
+    const LineNode* node = find(id);
+    if (node == nullptr) {
+        return nullptr;
     }
-    return nullptr;
+    const auto place = static_cast<std::size_t>(node - nodes_.data());
+    return place + 1 < nodes_.size() ? &nodes_[place + 1] : nullptr;
 }
 
 void LineTree::set_focused(line_node_id id) {
@@ -71,6 +136,92 @@ void LineTree::set_focused(line_node_id id) {
         id = 0;
     }
     assign(focused_, id);
+}
+
+const ps* LineTree::own(const LineNode& node) const {
+    return (node.line & LineNode::kOwnRecord) != 0 ? &own_[node.line & ~LineNode::kOwnRecord]
+                                                   : nullptr;
+}
+
+std::array<StoredText, 5> LineTree::fields(const LineNode& node) const {
+    return line_value_fields(source_->value(node.line));
+}
+
+text_view LineTree::name(const LineNode& node) const {
+    if (const ps* r = own(node)) {
+        return r->name;
+    }
+    return source_->key(node.line);
+}
+
+text LineTree::delay(const LineNode& node) const {
+    if (node.delay_word == 0) {
+        return to_text(node.delay_ms);
+    }
+    return words_[node.delay_word - 1].word;
+}
+
+void LineTree::set_delay(LineNode& node, text_view delay) {
+    // A measured delay is kept as its number; any other text (the failure words of the
+    // languages, "NA") once in the tree's short list of words.
+    if (const auto value = to_int(delay);
+        value && *value >= std::numeric_limits<std::int32_t>::min() &&
+        *value <= std::numeric_limits<std::int32_t>::max() && to_text(*value) == delay) {
+        node.delay_word = 0;
+        node.delay_ms = static_cast<std::int32_t>(*value);
+        return;
+    }
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        if (words_[i].word == delay) {
+            node.delay_word = static_cast<std::uint16_t>(i + 1);
+            return;
+        }
+    }
+    if (words_.size() >= std::numeric_limits<std::uint16_t>::max()) {
+        throw std::length_error("line tree: too many delay words");
+    }
+    words_.push_back({text(delay), to_int_or(delay, kNotMeasured), to_int_or(delay, 0)});
+    node.delay_word = static_cast<std::uint16_t>(words_.size());
+}
+
+text LineTree::onlinerate(const LineNode& node) const {
+    if (const ps* r = own(node)) {
+        return r->onlinerate;
+    }
+    return fields(node)[1].to_text();
+}
+
+text LineTree::l2tpstatus(const LineNode& node) const {
+    if (const ps* r = own(node)) {
+        return r->l2tpstatus;
+    }
+    return supports_l2tp(fields(node)[2]) ? l2tp_yes_ : l2tp_no_;
+}
+
+text LineTree::marknum(const LineNode& node) const {
+    if (const ps* r = own(node)) {
+        return r->marknum;
+    }
+    return fields(node)[3].to_text();
+}
+
+text LineTree::scrambled_server(const LineNode& node) const {
+    if (const ps* r = own(node)) {
+        return r->scrambled_server;
+    }
+    return fields(node)[0].to_text();
+}
+
+ps LineTree::record(const LineNode& node) const {
+    ps r;
+    r.scrambled_server = scrambled_server(node);
+    r.name = text(name(node));
+    r.delay = delay(node);
+    r.losttimes = node.losttimes;
+    r.onlinerate = onlinerate(node);
+    r.l2tpstatus = l2tpstatus(node);
+    r.marknum = marknum(node);
+    return r;
 }
 
 void LineTree::set_sort(int column, SortDirection direction) {
@@ -95,7 +246,7 @@ int LineTree::compare(const ps& first, const ps& second, int column) const {
             greater = first.name > second.name;
             break;
         case 1:
-            greater = delay_sort_key(first.delay) > delay_sort_key(second.delay);
+            greater = qor::delay_sort_key(first.delay) > qor::delay_sort_key(second.delay);
             break;
         case 2:
             greater = first.onlinerate > second.onlinerate;
@@ -109,81 +260,96 @@ int LineTree::compare(const ps& first, const ps& second, int column) const {
     return three_way(greater, sort_direction_);
 }
 
+long long LineTree::delay_sort_key(const LineNode& node) const {
+    return node.delay_word == 0 ? node.delay_ms : words_[node.delay_word - 1].sort_key;
+}
+
 void LineTree::sort() {
     in_sort_order_ = sort_column_ >= 0 && sort_column_ <= 3;
     if (!in_sort_order_ || nodes_.size() < 2) {
         changed();
         return;
     }
-    // Delays are read as numbers once per sort, not once per comparison.
-    std::vector<long long> delays;
+    const auto n = static_cast<std::uint32_t>(nodes_.size());
+    std::vector<std::uint32_t> order;
     if (sort_column_ == 1) {
-        delays.reserve(nodes_.size());
-        for (const auto& n : nodes_) {
-            delays.push_back(delay_sort_key(n->data.delay));
+        // Delays fit in 32 bits but for odd words: then key and place pack into one 64-bit
+        // number, and the sort orders plain integers.
+        std::vector<std::uint64_t> packed(n);
+        bool fits = true;
+        for (std::uint32_t i = 0; i < n && fits; ++i) {
+            const long long key = delay_sort_key(nodes_[i]);
+            fits = key >= std::numeric_limits<std::int32_t>::min() &&
+                   key <= std::numeric_limits<std::int32_t>::max();
+            const auto biased = static_cast<std::uint32_t>(key) ^ 0x80000000u;
+            packed[i] = (std::uint64_t{biased} << 32) | i;
         }
-    }
-    const auto first_greater = [&](std::size_t a, std::size_t b) {
-        if (sort_column_ == 1) {
-            return delays[a] > delays[b];
-        }
-        return cell_text(nodes_[a]->data, sort_column_) > cell_text(nodes_[b]->data, sort_column_);
-    };
-    // A merge that takes the left node whenever the comparison is not positive. The comparison
-    // never answers "equal", which would make a library sort misbehave; a merge stays sound with
-    // it and orders ties exactly as the header's rule does.
-    std::vector<std::size_t> order(nodes_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-    }
-    std::vector<std::size_t> buffer(order.size());
-    auto merge_sort = [&](auto& self, std::size_t lo, std::size_t hi) -> void {
-        if (hi - lo < 2) {
-            return;
-        }
-        const std::size_t mid = lo + (hi - lo) / 2;
-        self(self, lo, mid);
-        self(self, mid, hi);
-        std::size_t i = lo;
-        std::size_t j = mid;
-        std::size_t k = lo;
-        while (i < mid && j < hi) {
-            if (three_way(first_greater(order[i], order[j]), sort_direction_) <= 0) {
-                buffer[k++] = order[i++];
-            } else {
-                buffer[k++] = order[j++];
+        if (fits) {
+            std::sort(packed.begin(), packed.end());
+            order.resize(n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                order[i] = static_cast<std::uint32_t>(packed[i]);
             }
+            if (sort_direction_ == SortDirection::Descending) {
+                std::reverse(order.begin(), order.end());
+            }
+        } else {
+            std::vector<std::pair<long long, std::uint32_t>> keyed(n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                keyed[i] = {delay_sort_key(nodes_[i]), i};
+            }
+            order = sorted_places(keyed, std::less<long long>(), sort_direction_);
         }
-        while (i < mid) {
-            buffer[k++] = order[i++];
+    } else {
+        // The texts are compared where they are stored: names in the catalogue's names, rates
+        // in its values, the L2TP column as one of the two texts of the listing.
+        std::vector<std::pair<StoredText, std::uint32_t>> keyed(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const LineNode& node = nodes_[i];
+            const ps* r = own(node);
+            StoredText key;
+            if (sort_column_ == 0) {
+                key = StoredText(name(node));
+            } else if (r != nullptr) {
+                key = StoredText(text_view(sort_column_ == 2 ? r->onlinerate : r->l2tpstatus));
+            } else if (sort_column_ == 2) {
+                key = fields(node)[1];
+            } else {
+                key = StoredText(text_view(supports_l2tp(fields(node)[2]) ? l2tp_yes_ : l2tp_no_));
+            }
+            keyed[i] = {key, i};
         }
-        while (j < hi) {
-            buffer[k++] = order[j++];
-        }
-        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(lo),
-                  buffer.begin() + static_cast<std::ptrdiff_t>(hi),
-                  order.begin() + static_cast<std::ptrdiff_t>(lo));
-    };
-    merge_sort(merge_sort, 0, order.size());
-    std::vector<std::unique_ptr<LineNode>> sorted;
-    sorted.reserve(nodes_.size());
-    for (const std::size_t i : order) {
-        sorted.push_back(std::move(nodes_[i]));
+        order = sorted_places(
+            keyed, [](const StoredText& a, const StoredText& b) { return a.compare(b) < 0; },
+            sort_direction_);
+    }
+    std::vector<LineNode> sorted;
+    sorted.reserve(n);
+    for (const std::uint32_t i : order) {
+        sorted.push_back(nodes_[i]);
     }
     nodes_ = std::move(sorted);
+    reindex();
     changed();
 }
 
-const text& LineTree::cell_text(const ps& record, int column) {
+void LineTree::reindex() {
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        position_[static_cast<std::size_t>(nodes_[i].id - first_id_)] =
+            static_cast<std::uint32_t>(i);
+    }
+}
+
+text LineTree::cell_text(const LineNode& node, int column) const {
     switch (column) {
         case 0:
-            return record.name;
+            return text(name(node));
         case 1:
-            return record.delay;
+            return delay(node);
         case 2:
-            return record.onlinerate;
+            return onlinerate(node);
         default:
-            return record.l2tpstatus;
+            return l2tpstatus(node);
     }
 }
 
@@ -194,10 +360,11 @@ CellStyle LineTree::cell_style(const LineNode& node) const {
         style.font = kFocusFont;
         style.bold = true;
     }
-    if (node.data.delay == u"NA") {
+    if (node.delay_word == kNotMeasuredWord) {
         return style;
     }
-    const long long d = to_int_or(node.data.delay, 0);
+    const long long d =
+        node.delay_word == 0 ? node.delay_ms : words_[node.delay_word - 1].paint_value;
     if (d >= 0 && d <= 200) {
         style.fill = kDelayFill200;
     } else if (d >= 201 && d <= 250) {

@@ -1,15 +1,19 @@
 #pragma once
-// The line tree `vt1`: one node per listed line, each carrying its `ps` record, with the sort
-// column and direction of the header, the focused node and what each cell shows. The view only
-// paints what the model gives it.
+// The line tree `vt1`: one node per listed line, with the sort column and direction of the
+// header, the focused node and what each cell shows. The view only paints what the model gives it.
+//
+// An area can list a hundred thousand lines, so a node is a few numbers: which catalogue line it
+// shows (its texts stay in the catalogue's store, which the tree holds alive), its delay and its
+// failed pings. Cell texts are made when a cell is painted; a sort orders a compact array of keys.
 
 #include <array>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "catalogue/line_record.h"
 #include "ui/controls.h"
+#include "wire/line_list.h"
 
 namespace qor {
 
@@ -22,7 +26,12 @@ struct TreeColumn {
 
 struct LineNode {
     line_node_id id;
-    ps data;
+    std::uint32_t line;  // the catalogue entry, or (kOwnRecord | index) for a record added whole
+    std::uint16_t delay_word;  // 0: the delay is the number `delay_ms`; else a word of the tree
+    std::int32_t delay_ms;
+    std::int32_t losttimes;
+
+    static constexpr std::uint32_t kOwnRecord = 0x80000000u;
 };
 
 // How one cell is painted: the fill (kDefaultColour: the tree's own), the font colour and weight,
@@ -50,20 +59,42 @@ public:
     std::array<TreeColumn, 4> columns;
     void set_column_caption(std::size_t column, text caption);
 
-    // Nodes in display order.
-    const std::vector<std::unique_ptr<LineNode>>& nodes() const { return nodes_; }
+    // Nodes in display order. A pointer or reference to a node lasts until the next add, clear
+    // or sort; hold its id across those.
+    const std::vector<LineNode>& nodes() const { return nodes_; }
     std::size_t size() const { return nodes_.size(); }
     bool empty() const { return nodes_.empty(); }
+    // Removes every node and lets go of the catalogue store they pointed into.
     void clear();
-    LineNode& add(ps record);
+    // Adds a record given whole (tools and tests); the tree keeps a copy.
+    const LineNode& add(ps record);
+    // The L2TP texts of the lines listed next (the language at the moment of listing).
+    void set_l2tp_texts(text yes, text no);
+    // Adds line `i` of `lines` with delay "NA". Every catalogue line of the tree comes from one
+    // store (a listing clears the tree first); the tree holds that store alive.
+    const LineNode& add_line(const AreaLines& lines, std::size_t i);
 
-    LineNode* find(line_node_id id) const;
-    LineNode* first() const { return nodes_.empty() ? nullptr : nodes_.front().get(); }
+    LineNode* find(line_node_id id);
+    const LineNode* find(line_node_id id) const;
+    LineNode* first() { return nodes_.empty() ? nullptr : &nodes_.front(); }
+    const LineNode* first() const { return nodes_.empty() ? nullptr : &nodes_.front(); }
     // The node after `id` in display order; nullptr at the end or for an unknown id.
-    LineNode* next(line_node_id id) const;
+    LineNode* next(line_node_id id);
 
-    LineNode* focused() const { return find(focused_); }
+    LineNode* focused() { return find(focused_); }
+    const LineNode* focused() const { return find(focused_); }
     void set_focused(line_node_id id);
+
+    // What a node shows and holds.
+    text_view name(const LineNode& node) const;
+    text delay(const LineNode& node) const;
+    void set_delay(LineNode& node, text_view delay);
+    text onlinerate(const LineNode& node) const;
+    text l2tpstatus(const LineNode& node) const;
+    text marknum(const LineNode& node) const;
+    text scrambled_server(const LineNode& node) const;
+    // The whole record of a node, made now.
+    ps record(const LineNode& node) const;
 
     int sort_column() const { return sort_column_; }
     SortDirection sort_direction() const { return sort_direction_; }
@@ -75,10 +106,11 @@ public:
     // True when the rows stand in the order of the sort column, false from the first node added
     // after a clear until the next sort (the catalogue's own order).
     bool in_sort_order() const { return in_sort_order_; }
-    // The comparison of two nodes on `column`: +1 / -1 as the header asks, 0 off the sort column.
+    // The comparison of two records on `column`: +1 / -1 as the header asks, 0 off the sort
+    // column. sort() orders the nodes exactly as this comparison does.
     int compare(const ps& first, const ps& second, int column) const;
 
-    static const text& cell_text(const ps& record, int column);
+    text cell_text(const LineNode& node, int column) const;
     CellStyle cell_style(const LineNode& node) const;
 
     // Changes of nodes, focus or order (a view redraws); records changed in place (delays of a
@@ -86,7 +118,25 @@ public:
     void notify_records_changed() { changed(); }
 
 private:
-    std::vector<std::unique_ptr<LineNode>> nodes_;
+    struct DelayWord {
+        text word;
+        long long sort_key;     // as the sort reads it
+        long long paint_value;  // as the cell colour reads it
+    };
+    LineNode& push(std::uint32_t line);
+    const ps* own(const LineNode& node) const;
+    std::array<StoredText, 5> fields(const LineNode& node) const;
+    long long delay_sort_key(const LineNode& node) const;
+    void reindex();
+
+    std::vector<LineNode> nodes_;
+    std::vector<std::uint32_t> position_;  // by id - first_id_: the node's place in nodes_
+    line_node_id first_id_ = 1;            // ids below it were cleared
+    std::shared_ptr<const LineListStore> source_;
+    std::vector<ps> own_;
+    std::vector<DelayWord> words_;
+    text l2tp_yes_;
+    text l2tp_no_;
     line_node_id next_id_ = 1;
     line_node_id focused_ = 0;
     int sort_column_ = 1;

@@ -134,9 +134,11 @@ void ConnectionController::connect(bool arm_autochange) {
     c.vpn_connected = false;
     hangup_entry();
 
+    const std::optional<ps> record =
+        focused != nullptr ? std::optional<ps>(c_.vt1.record(*focused)) : std::nullopt;
     const auto line =
         dial_line(r_.session.line_catalogue, c_.AreaTxt2.value(), c_.IPAddrTxt.value(),
-                  focused != nullptr ? &focused->data : nullptr, p_.deployment.scramble);
+                  record ? &*record : nullptr, p_.deployment.scramble);
     if (!line) {
         p_.messenger.message(p_.messenger.pick(texts::kNoLineRecord));
         return;

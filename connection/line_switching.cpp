@@ -51,7 +51,7 @@ void ConnectionController::next_line_and_dial() {
     r_.connection.current_node = next->id;
     tree.set_focused(next->id);
     // No item of that name leaves nothing selected; the connect then stops at its first check.
-    c_.IPAddrTxt.set_item_index(c_.IPAddrTxt.index_of(next->data.name));
+    c_.IPAddrTxt.set_item_index(c_.IPAddrTxt.index_of(tree.name(*next)));
     wait_pumping(loop, 2000);
     try {
         btn_conn2Click();

@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_input.h"
 #include "platform/linux/iconv/gbk_decoder.h"
 #include "ui/languages.h"
+#include "wire/ini_document.h"
 #include "wire/transforms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,13 +17,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return t;
     }();
     const auto& scramble = qor::default_deployment().scramble;
-    const qor::IniDocument catalogue(qor::linux_impl::decode_gbk(qor::fuzz::bytes(data, size)));
+    const qor::text reply = qor::linux_impl::decode_gbk(qor::fuzz::bytes(data, size));
+    const qor::LineList catalogue(reply);
+    // The compact list reads the text exactly as the general INI document does.
+    const qor::IniDocument document(reply);
+    if (catalogue.sections() != document.sections()) {
+        std::abort();
+    }
     for (const auto& area : catalogue.sections()) {
-        const auto entries = catalogue.entry_views(area);
-        if (entries.size() != catalogue.entry_count(area)) {
+        const auto lines = catalogue.area(area);
+        const auto entries = document.entry_views(area);
+        if (lines.size() != catalogue.entry_count(area) || lines.size() != entries.size()) {
             std::abort();
         }
-        for (const auto& [key, value] : entries) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto key = lines.key(i);
+            const auto value = lines.value(i);
+            if (key != entries[i].first || !(value == entries[i].second)) {
+                std::abort();
+            }
             const auto record =
                 qor::make_line_record(catalogue, area, key, qor::kLangTraditional, traditional);
             const auto fields = qor::line_fields(catalogue, area, key);

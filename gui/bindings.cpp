@@ -74,14 +74,6 @@ void draw_font_colour(Colour colour, QWidget* widget) {
     widget->setPalette(palette);
 }
 
-std::size_t items_fingerprint(const std::vector<text>& items) {
-    std::size_t h = items.size();
-    for (const auto& item : items) {
-        h = h * 1000003u ^ std::hash<text>{}(item);
-    }
-    return h;
-}
-
 // Check boxes and radio buttons alike: the model toggles itself on a click, and the widget is
 // redrawn from it, whatever it thinks it is.
 template <typename Model, typename Widget>
@@ -232,16 +224,16 @@ void ControlBinder::bind(ComboBox& model, QComboBox* widget) {
     widget->setModel(items);
     QPointer<QComboBox> w(widget);
     // The items are read again only when they changed, so that selecting does not reset the
-    // list under an open popup; a fingerprint avoids keeping a second copy of long lists.
-    auto shown = std::make_shared<std::size_t>(items_fingerprint({}) + 1);
+    // list under an open popup.
+    auto shown = std::make_shared<std::uint64_t>(model.items_generation() + 1);
     watch_coalesced(model, widget, [&model, w, items, shown] {
         if (!w) {
             return;
         }
         draw_common(model, w);
         const QSignalBlocker quiet(w);
-        if (const auto fingerprint = items_fingerprint(model.items()); fingerprint != *shown) {
-            *shown = fingerprint;
+        if (const auto generation = model.items_generation(); generation != *shown) {
+            *shown = generation;
             items->reload();
         }
         w->setCurrentIndex(model.item_index());

@@ -28,7 +28,9 @@ public:
             (role != Qt::DisplayRole && role != Qt::EditRole)) {
             return {};
         }
-        return QString::fromStdU16String(combo_.items()[static_cast<std::size_t>(index.row())]);
+        const text_view item = combo_.items()[static_cast<std::size_t>(index.row())];
+        return QString(reinterpret_cast<const QChar*>(item.data()),
+                       static_cast<qsizetype>(item.size()));
     }
 
 private:

@@ -20,7 +20,7 @@ line_node_id LineTreeModel::node_at(int row) const {
     if (row < 0 || row >= static_cast<int>(tree_.size())) {
         return 0;
     }
-    return tree_.nodes()[static_cast<std::size_t>(row)]->id;
+    return tree_.nodes()[static_cast<std::size_t>(row)].id;
 }
 
 int LineTreeModel::rowCount(const QModelIndex& parent) const {
@@ -35,10 +35,10 @@ QVariant LineTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const auto& node = *tree_.nodes()[static_cast<std::size_t>(index.row())];
+    const auto& node = tree_.nodes()[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-            return to_qstring(LineTree::cell_text(node.data, index.column()));
+            return to_qstring(tree_.cell_text(node, index.column()));
         case Qt::BackgroundRole: {
             const auto style = tree_.cell_style(node);
             return style.fill == kDefaultColour ? QVariant() : QBrush(QColor::fromRgb(style.fill));

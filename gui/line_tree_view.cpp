@@ -98,16 +98,13 @@ void LineTreeView::redraw() {
     // away from where the user is reading.
     const auto* focused = window_.vt1.focused();
     const auto focused_id = focused ? focused->id : 0;
-    const auto& nodes = window_.vt1.nodes();
-    for (std::size_t row = 0; focused && row < nodes.size(); ++row) {
-        if (nodes[row].get() == focused) {
-            const QModelIndex index = model_.index(static_cast<int>(row), 0);
-            // The keys go on from the focused line.
-            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-            if (focused_id != shown_focus_) {
-                scrollTo(index);
-            }
-            break;
+    if (focused != nullptr) {
+        const auto row = focused - window_.vt1.nodes().data();
+        const QModelIndex index = model_.index(static_cast<int>(row), 0);
+        // The keys go on from the focused line.
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        if (focused_id != shown_focus_) {
+            scrollTo(index);
         }
     }
     shown_focus_ = focused_id;

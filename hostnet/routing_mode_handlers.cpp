@@ -17,7 +17,7 @@ void RoutingModeHandlers::com_gameClick() {
     if (index < 0) {
         return;
     }
-    routes_.makerouteset(controls_.com_game.items()[static_cast<std::size_t>(index)]);
+    routes_.makerouteset(text(controls_.com_game.items()[static_cast<std::size_t>(index)]));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/combo_items.h"
 #include "util/text.h"
 
 namespace qor {
@@ -179,18 +180,20 @@ inline void make_radio_group(std::initializer_list<RadioButton*> buttons) {
 class ComboBox : public Control {
 public:
     using Control::Control;
-    const std::vector<text>& items() const { return items_; }
-    void set_items(std::vector<text> items) {
-        items_ = std::move(items);
-        item_index_ = -1;
-        text_.clear();
-        changed();
+    const ComboItems& items() const { return items_; }
+    void set_items(std::vector<text> items) { replace_items(ComboItems(std::move(items))); }
+    // Shows the items of `source`, read in place for as long as the box holds it.
+    void set_item_source(std::shared_ptr<const ComboItemSource> source) {
+        replace_items(ComboItems(std::move(source)));
     }
     void clear() { set_items({}); }
     void add_item(text item) {
         items_.push_back(std::move(item));
+        ++items_generation_;
         changed();
     }
+    // Changes whenever the items change (a view reads them again only then).
+    std::uint64_t items_generation() const { return items_generation_; }
     int item_index() const { return item_index_; }
     // Selecting an index sets the text to that item; an index out of range selects nothing.
     void set_item_index(int i) {
@@ -199,14 +202,15 @@ public:
             text_.clear();
         } else {
             item_index_ = i;
-            text_ = items_[static_cast<std::size_t>(i)];
+            text_ = text(items_[static_cast<std::size_t>(i)]);
         }
         changed();
     }
     const text& value() const { return text_; }
     void set_text(text v) { assign(text_, std::move(v)); }
     int index_of(text_view item) const {
-        for (std::size_t i = 0; i < items_.size(); ++i) {
+        const std::size_t n = items_.size();
+        for (std::size_t i = 0; i < n; ++i) {
             if (items_[i] == item) {
                 return static_cast<int>(i);
             }
@@ -223,7 +227,16 @@ public:
     }
 
 private:
-    std::vector<text> items_;
+    void replace_items(ComboItems items) {
+        items_ = std::move(items);
+        ++items_generation_;
+        item_index_ = -1;
+        text_.clear();
+        changed();
+    }
+
+    ComboItems items_;
+    std::uint64_t items_generation_ = 0;
     int item_index_ = -1;
     text text_;
 };

@@ -5,6 +5,7 @@
 
 #include "util/text.h"
 #include "wire/ini_document.h"
+#include "wire/line_list.h"
 
 namespace qor {
 
@@ -40,7 +41,7 @@ struct Tsession {
     text url_register, url_recharge, url_password;
 
     // The line list of the latest successful download.
-    IniDocument line_catalogue;
+    LineList line_catalogue;
 };
 
 }  // namespace qor

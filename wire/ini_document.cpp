@@ -1,53 +1,14 @@
 #include "wire/ini_document.h"
 
+#include "wire/ini_scan.h"
+
 namespace qor {
 
-namespace {
-
-bool is_blank(char16_t c) {
-    return c <= 32;
-}
-
-text_view trim_view(text_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && is_blank(s[b])) {
-        ++b;
-    }
-    while (e > b && is_blank(s[e - 1])) {
-        --e;
-    }
-    return s.substr(b, e - b);
-}
-
-std::size_t line_end(text_view content, std::size_t from) {
-    const char16_t* p = content.data() + from;
-    const char16_t* const end = content.data() + content.size();
-    while (p != end && *p != u'\r' && *p != u'\n') {
-        ++p;
-    }
-    return static_cast<std::size_t>(p - content.data());
-}
-
-}  // namespace
-
 IniDocument::IniDocument(text&& content) : content_(std::move(content)) {
-    const text_view all(content_);
     Section* current = nullptr;
-    std::size_t start = 0;
-    while (start <= all.size()) {
-        const std::size_t end = line_end(all, start);
-        const text_view line = trim_view(all.substr(start, end - start));
-        start = end + 1;
-        if (line.empty() || line.front() == u';') {
-            continue;
-        }
-        if (line.front() == u'[' && line.back() == u']') {
-            current = &section_for(trim_view(line.substr(1, line.size() - 2)));
-        } else if (current != nullptr) {
-            add_entry(*current, line);
-        }
-    }
+    ini_scan::scan(
+        content_, [&](text_view name) { current = &section_for(name); },
+        [&](text_view key, text_view value) { add_entry(*current, key, value); });
 }
 
 IniDocument::Section& IniDocument::section_for(text_view name) {
@@ -61,11 +22,7 @@ IniDocument::Section& IniDocument::section_for(text_view name) {
     return sections_.back();
 }
 
-void IniDocument::add_entry(Section& section, text_view line) {
-    const std::size_t eq = line.find(u'=');
-    const text_view key = trim_view(eq == text_view::npos ? line : line.substr(0, eq));
-    const text_view value =
-        eq == text_view::npos ? line.substr(line.size()) : trim_view(line.substr(eq + 1));
+void IniDocument::add_entry(Section& section, text_view key, text_view value) {
     const auto h = FoldedIndex::hash(key);
     const auto name_of = [&](std::uint32_t i) { return view(section.entries[i].key); };
     if (!section.index.find(key, h, name_of)) {

@@ -62,7 +62,7 @@ private:
                 static_cast<std::uint32_t>(part.size())};
     }
     Section& section_for(text_view name);
-    void add_entry(Section& section, text_view line);
+    void add_entry(Section& section, text_view key, text_view value);
     const Section* find(text_view section) const;
 
     text content_;

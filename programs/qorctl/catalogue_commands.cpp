@@ -39,10 +39,10 @@ std::string json_lines(const Tfrmmain& w) {
     for (const auto& node : w.vt1.nodes()) {
         array +=
             (array.size() > 1 ? "," : "") + JsonObject()
-                                                .add("name", to_utf8(node->data.name))
-                                                .add("delay", to_utf8(node->data.delay))
-                                                .add("online_rate", to_utf8(node->data.onlinerate))
-                                                .add("l2tp", to_utf8(node->data.l2tpstatus))
+                                                .add("name", to_utf8(w.vt1.name(node)))
+                                                .add("delay", to_utf8(w.vt1.delay(node)))
+                                                .add("online_rate", to_utf8(w.vt1.onlinerate(node)))
+                                                .add("l2tp", to_utf8(w.vt1.l2tpstatus(node)))
                                                 .str();
     }
     return array + "]";
@@ -65,8 +65,8 @@ void print_lines(const Tfrmmain& w, bool json) {
         std::cout << "\n";
     }
     for (const auto& node : w.vt1.nodes()) {
-        std::cout << to_utf8(node->data.name) << "\t" << to_utf8(node->data.delay) << "\t"
-                  << to_utf8(node->data.onlinerate) << "\t" << to_utf8(node->data.l2tpstatus)
+        std::cout << to_utf8(w.vt1.name(node)) << "\t" << to_utf8(w.vt1.delay(node)) << "\t"
+                  << to_utf8(w.vt1.onlinerate(node)) << "\t" << to_utf8(w.vt1.l2tpstatus(node))
                   << "\n";
     }
 }

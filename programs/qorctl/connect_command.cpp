@@ -36,7 +36,7 @@ ControlReply status_of(CtlClient& client) {
     r["area"] = to_utf8(w.AreaTxt2.value());
     // After a timed or hotkey line change the connection's own node names the line.
     const LineNode* node = w.vt1.find(app.connection.current_node);
-    r["line"] = to_utf8(node != nullptr ? node->data.name : w.IPAddrTxt.value());
+    r["line"] = to_utf8(node != nullptr ? w.vt1.name(*node) : text_view(w.IPAddrTxt.value()));
     // What was dialled: a host without L2TP support dials PPTP whatever the choice.
     const ConnectionController* c = w.connection();
     const bool l2tp = c != nullptr && c->ras_entry.VpnStrategy == VpnStrategy::vpnL2tpOnly;

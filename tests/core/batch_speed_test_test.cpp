@@ -12,16 +12,16 @@ class BatchSpeedTestTest : public ModelTest {
 protected:
     text delay_of(const char16_t* name) const {
         for (const auto& n : app->frmmain()->vt1.nodes()) {
-            if (n->data.name == name) {
-                return n->data.delay;
+            if (app->frmmain()->vt1.name(n) == name) {
+                return app->frmmain()->vt1.delay(n);
             }
         }
         return u"(missing)";
     }
     std::int32_t lost_of(const char16_t* name) const {
         for (const auto& n : app->frmmain()->vt1.nodes()) {
-            if (n->data.name == name) {
-                return n->data.losttimes;
+            if (app->frmmain()->vt1.name(n) == name) {
+                return n.losttimes;
             }
         }
         return -1;

@@ -67,9 +67,9 @@ protected:
             return scramble3(from_utf8(ip), deployment.scramble) + u",95%,1," + from_utf8(type);
         };
         s.line_catalogue =
-            IniDocument(u"[Asia]\r\nhk1=" + line("10.0.0.1", "1") + u"\r\nhk2=" +
-                        line("10.0.0.2", "2") + u"\r\nhk3=" + line("10.0.0.3", "7") + u"\r\nhk4=" +
-                        line("10.0.0.4", "1") + u"\r\nhk5=" + line("10.0.0.5", "1") + u"\r\n");
+            LineList(u"[Asia]\r\nhk1=" + line("10.0.0.1", "1") + u"\r\nhk2=" +
+                     line("10.0.0.2", "2") + u"\r\nhk3=" + line("10.0.0.3", "7") + u"\r\nhk4=" +
+                     line("10.0.0.4", "1") + u"\r\nhk5=" + line("10.0.0.5", "1") + u"\r\n");
         window = std::make_unique<Tfrmmain>(*app);
         auto& w = *window;
         w.AreaTxt2.set_items({u"Asia"});
@@ -94,8 +94,8 @@ protected:
     void select(const text& name) {
         window->IPAddrTxt.set_item_index(window->IPAddrTxt.index_of(name));
         for (const auto& node : window->vt1.nodes()) {
-            if (node->data.name == name) {
-                window->vt1.set_focused(node->id);
+            if (window->vt1.name(node) == name) {
+                window->vt1.set_focused(node.id);
             }
         }
     }

@@ -40,7 +40,7 @@ TEST_F(LineBrowserTest, RememberedSelectionAndItsFallbacks) {
         EXPECT_EQ(main.IPAddrTxt.value(), c.want_line);
         ASSERT_FALSE(main.vt1.empty());
         EXPECT_EQ(
-            app->session.line_catalogue.value(c.want_area, main.vt1.first()->data.name) != u"",
+            app->session.line_catalogue.value(c.want_area, main.vt1.name(*main.vt1.first())) != u"",
             true);
     }
 }
@@ -81,7 +81,7 @@ TEST_F(LineBrowserTest, AreaChangeIsRefusedDuringABatchSpeedTest) {
 
 TEST_F(LineBrowserTest, TreeClickSelectsTheLineAndCopyPutsItOnTheClipboard) {
     auto& main = shown();
-    main.vt1.set_focused(main.vt1.nodes()[2]->id);
+    main.vt1.set_focused(main.vt1.nodes()[2].id);
     main.vt1DblClick();
     EXPECT_EQ(main.IPAddrTxt.value(), u"sg1");
     EXPECT_EQ(main.linelabel.caption(), u"当前节点：sg1");
@@ -109,8 +109,8 @@ TEST_F(LineBrowserTest, RefreshReplacesTheCatalogueOrKeepsItOnFailure) {
 
 TEST_F(LineBrowserTest, LineRecordFields) {
     make_app();
-    const IniDocument doc(u"[a]\nyes=" + scramble3(u"10.0.0.1", deployment.scramble) +
-                          u",9%,1,4\nno=x,9%,0,1\nshift=,9%,1,1\nempty=\n");
+    const LineList doc(u"[a]\nyes=" + scramble3(u"10.0.0.1", deployment.scramble) +
+                       u",9%,1,4\nno=x,9%,0,1\nshift=,9%,1,1\nempty=\n");
     const auto& p = deployment.scramble;
     auto yes = make_line_record(doc, u"a", u"yes", 0, traditional);
     ASSERT_TRUE(yes);
@@ -126,6 +126,33 @@ TEST_F(LineBrowserTest, LineRecordFields) {
     EXPECT_FALSE(make_line_record(doc, u"a", u"empty", 0, traditional));
     EXPECT_EQ(line_server(doc, u"a", u"yes", p), u"10.0.0.1");
     EXPECT_EQ(line_server(doc, u"a", u"missing", p), u"");
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// The tree and the line box read the catalogue in place: a new catalogue (a new login, a
+// refresh) leaves them readable until they are refilled, and the refill lets go of the old one.
+TEST_F(LineBrowserTest, ARefillLetsGoOfTheCatalogueItReplaced) {
+    auto& main = shown();
+    const std::weak_ptr<const LineListStore> old =
+        app->session.line_catalogue.area(u"亚洲").store();
+    app->session.line_catalogue = LineList(u"[Elsewhere]\r\nzz=a,1%,0,1\r\n");
+    EXPECT_FALSE(old.expired());
+    ASSERT_EQ(main.IPAddrTxt.items().size(), 3u);
+    EXPECT_EQ(main.IPAddrTxt.items()[2], u"sg1");
+    EXPECT_EQ(main.vt1.size(), 3u);
+    EXPECT_EQ(main.vt1.cell_text(main.vt1.nodes()[0], 2).back(), u'%');
+
+    http.gets["http://acct1/sysadmin/useradmin/flushvpnlistqor66.php"] =
+        "[Only]\r\nx1=" + to_utf8(scramble3(u"10.9.9.9", deployment.scramble)) + ",1%,0,1\r\n";
+    main.N14.click();
+    EXPECT_EQ(tree_names(), std::vector<text>{u"x1"});
+    EXPECT_EQ(main.IPAddrTxt.items(), std::vector<text>{u"x1"});
+    EXPECT_TRUE(old.expired());
 }
 
 }  // namespace

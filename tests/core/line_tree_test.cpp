@@ -40,7 +40,7 @@ protected:
     std::vector<text> names() const {
         std::vector<text> out;
         for (const auto& n : tree.nodes()) {
-            out.push_back(n->data.name);
+            out.push_back(text(tree.name(n)));
         }
         return out;
     }
@@ -118,11 +118,11 @@ TEST_F(LineTreeTest, FocusedRowIsHighlightedUnderItsDelayColour) {
     add(u"y", u"-3");
     add(u"z", u"80");
     for (const auto& node : tree.nodes()) {
-        tree.set_focused(node->id);
-        const auto style = tree.cell_style(*node);
+        tree.set_focused(node.id);
+        const auto style = tree.cell_style(node);
         EXPECT_TRUE(style.bold);
         EXPECT_EQ(style.font, kFocusFont);
-        EXPECT_EQ(style.fill, node->data.delay == u"80" ? kDelayFill200 : kFocusFill);
+        EXPECT_EQ(style.fill, tree.delay(node) == u"80" ? kDelayFill200 : kFocusFill);
         EXPECT_EQ(style.widen_px, 4);
     }
 }

@@ -43,7 +43,7 @@ TEST_F(MainWindowTest, FirstShowRunsOnceAndFillsTheTree) {
     EXPECT_EQ(app->mainshow_pending, u"1");
     EXPECT_FALSE(main.mainshow.enabled());
     EXPECT_EQ(tree_names(), (std::vector<text>{u"hk1", u"hk2", u"sg1"}));
-    EXPECT_EQ(line_address(main.vt1.nodes()[0]->data, deployment.scramble), u"10.0.0.1");
+    EXPECT_EQ(line_address(main.vt1.record(main.vt1.nodes()[0]), deployment.scramble), u"10.0.0.1");
     EXPECT_EQ(main.IPAddrTxt.value(), u"hk1");
     EXPECT_EQ(main.linelabel.caption(), u"当前节点：hk1");
     EXPECT_EQ(main.web1.url(), u"http://acct1/qorclient66/maintop.htm");

@@ -155,7 +155,7 @@ protected:
     std::vector<text> tree_names() const {
         std::vector<text> out;
         for (const auto& n : app->frmmain()->vt1.nodes()) {
-            out.push_back(n->data.name);
+            out.push_back(text(app->frmmain()->vt1.name(n)));
         }
         return out;
     }

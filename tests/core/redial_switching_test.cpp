@@ -129,7 +129,7 @@ TEST_F(ConnectionTest, HotkeyChangesToTheNextLineAndWrapsToTheFirst) {
     connect_line(u"hk5");
     hotkeys.press(u"F6");
     EXPECT_EQ(window->IPAddrTxt.value(), u"hk1") << "after the last line comes the first";
-    EXPECT_EQ(window->vt1.focused()->data.name, u"hk1");
+    EXPECT_EQ(window->vt1.name(*window->vt1.focused()), u"hk1");
     loop.advance(2000);
     EXPECT_TRUE(app->connection.vpn_connected);
     EXPECT_EQ(app->connection.server_ip, u"10.0.0.1");

@@ -50,7 +50,7 @@ protected:
     std::vector<text> tree_names() const {
         std::vector<text> names;
         for (const auto& node : app->frmmain()->vt1.nodes()) {
-            names.push_back(node->data.name);
+            names.push_back(text(app->frmmain()->vt1.name(node)));
         }
         return names;
     }
@@ -82,7 +82,7 @@ TEST_F(LoginIntegrationTest, DemoLoginFillsTheTreeForTheRememberedArea) {
     EXPECT_EQ(main.AreaTxt2.value(), u"电信线路");
     EXPECT_EQ(tree_names(), (std::vector<text>{u"江苏电信", u"浙江电信", u"广东电信"}));
     // Addresses arrive scrambled; the client and the back end agree on the parameters.
-    EXPECT_EQ(line_address(main.vt1.nodes()[0]->data, backend.deployment().scramble),
+    EXPECT_EQ(line_address(main.vt1.record(main.vt1.nodes()[0]), backend.deployment().scramble),
               u"127.0.0.21");
     EXPECT_EQ(main.IPAddrTxt.value(), u"广东电信");
     EXPECT_EQ(main.web1.url(), from_utf8("http://" + backend.host() + "/qorclient66/maintop.htm"));

@@ -106,7 +106,7 @@ TEST_F(SamePeerFileTest, ClientConnectAndHeadlessDialWriteTheSameFiles) {
             u"/nonexistent/");
         app.session.user_name = u"alice";
         app.session.user_pass = u"s3cret pass";
-        app.session.line_catalogue = IniDocument(
+        app.session.line_catalogue = LineList(
             u"[Asia]\r\nhk1=" + scramble3(u"10.0.0.1", deployment.scramble) + u",95%,1,1\r\n");
         Tfrmmain w(app);
         compose_main_window(app, w);

@@ -96,7 +96,8 @@ TEST_F(BatchSpeedEndToEndTest, BatchButtonFillsEveryDelayCellAndSortsTheTree) {
     ASSERT_TRUE(pump_until([&] { return main.vt1.size() >= 3; }));
     const std::size_t lines = main.vt1.size();
     for (const auto& node : main.vt1.nodes()) {
-        const auto address = to_utf8(line_address(node->data, backend.deployment().scramble));
+        const auto address =
+            to_utf8(line_address(main.vt1.record(node), backend.deployment().scramble));
         ASSERT_EQ(address.rfind("127.", 0), 0u) << address;
     }
 
@@ -114,7 +115,7 @@ TEST_F(BatchSpeedEndToEndTest, BatchButtonFillsEveryDelayCellAndSortsTheTree) {
             return false;
         }
         for (const auto& node : main.vt1.nodes()) {
-            if (node->data.delay == u"NA") {
+            if (main.vt1.delay(node) == u"NA") {
                 return false;
             }
         }
@@ -135,7 +136,7 @@ TEST_F(BatchSpeedEndToEndTest, BatchButtonFillsEveryDelayCellAndSortsTheTree) {
         EXPECT_GE(ms, previous) << "row " << row;
         previous = ms;
         EXPECT_EQ(model->index(row, 0).data().toString().toStdString(),
-                  to_utf8(main.vt1.nodes()[static_cast<std::size_t>(row)]->data.name));
+                  to_utf8(main.vt1.name(main.vt1.nodes()[static_cast<std::size_t>(row)])));
     }
     EXPECT_EQ(main.vt1.sort_column(), 1);
     EXPECT_EQ(main.vt1.sort_direction(), SortDirection::Ascending);

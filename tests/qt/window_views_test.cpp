@@ -96,9 +96,8 @@ TEST_F(MainWindowViewTest, TreeShowsTheModelsRowsHeadersAndColours) {
     EXPECT_EQ(rows->index(1, 0).data().toString(), QString::fromUtf8("香港-02"));
 
     // A measured delay and the focus change the model's colours; the view repaints them.
-    auto& second = *frmmain.vt1.nodes()[1];
-    second.data.delay = u"180";
-    frmmain.vt1.set_focused(frmmain.vt1.nodes()[0]->id);
+    frmmain.vt1.set_delay(*frmmain.vt1.find(frmmain.vt1.nodes()[1].id), u"180");
+    frmmain.vt1.set_focused(frmmain.vt1.nodes()[0].id);
     frmmain.vt1.notify_records_changed();
     QCoreApplication::processEvents();  // the tree redraws once per burst of changes
     EXPECT_EQ(rows->index(1, 1).data().toString(), "180");
@@ -131,7 +130,7 @@ TEST_F(MainWindowViewTest, ClicksReachTheHandlers) {
     const auto expected = tree->model()->index(row, 0).data().toString();
     emit tree->clicked(tree->model()->index(row, 0));
     ASSERT_NE(frmmain.vt1.focused(), nullptr);
-    EXPECT_EQ(to_qstring(frmmain.vt1.focused()->data.name), expected);
+    EXPECT_EQ(to_qstring(text(frmmain.vt1.name(*frmmain.vt1.focused()))), expected);
 
     // The line menu's "copy" entry runs its handler, which uses the toolkit's clipboard.
     frmmain.IPAddrTxt.set_items({u"香港-03"});
@@ -157,7 +156,7 @@ TEST_F(MainWindowViewTest, TreeFollowsKeysAndRightClickWithDesignRows) {
     QTest::keyClick(tree, Qt::Key_Down);
     QCoreApplication::processEvents();
     ASSERT_NE(frmmain.vt1.focused(), nullptr);
-    EXPECT_EQ(frmmain.vt1.focused()->data.name, u"香港-02");
+    EXPECT_EQ(frmmain.vt1.name(*frmmain.vt1.focused()), u"香港-02");
     EXPECT_EQ(frmmain.IPAddrTxt.value(), u"香港-02") << "the line box follows the keys";
     QTest::keyClick(tree, Qt::Key_Down);
     QCoreApplication::processEvents();
@@ -179,7 +178,7 @@ TEST_F(MainWindowViewTest, TreeFollowsKeysAndRightClickWithDesignRows) {
             menu->hide();
         }
     }
-    EXPECT_EQ(frmmain.vt1.focused()->data.name, u"香港-01");
+    EXPECT_EQ(frmmain.vt1.name(*frmmain.vt1.focused()), u"香港-01");
     EXPECT_EQ(frmmain.IPAddrTxt.value(), u"香港-01");
 
     emit tree->header()->sectionClicked(0);
