@@ -1,5 +1,7 @@
 #include "platform/qt/qt_network_http.h"
 
+#include "platform/qt/http_reply_reader.h"
+
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QThread>
@@ -17,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 // How often a running exchange looks at its clocks and at whether its caller gave up.
 constexpr int kCheckIntervalMs = 20;
-// As many redirects as a browser follows before it calls the chain a loop.
+// The redirects followed before a chain counts as a loop: as many as libcurl is allowed.
 constexpr int kMaxRedirects = 15;
 
 struct Outcome {
@@ -80,194 +82,6 @@ bool is_redirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Reads one HTTP/1.x reply as it arrives: the head, then the body framed by its length, by
-// chunks, or by the end of the connection.
-class ReplyReader {
-public:
-    enum class Step { More, Head, Done, Broken };
-
-    explicit ReplyReader(std::size_t body_cap) : body_cap_(body_cap) {}
-
-    // Takes what arrived. Head: the head of the final reply is read (status and headers are
-    // known; feed() goes on with the body). Done: the whole reply is read. Broken: not HTTP,
-    // or a body over the cap (over_cap()).
-    Step feed(const QByteArray& data) {
-        pending_.append(data);
-        for (;;) {
-            switch (state_) {
-                case State::Head: {
-                    const auto end = pending_.indexOf("\r\n\r\n");
-                    if (end < 0) {
-                        return pending_.size() > kHeadCap ? Step::Broken : Step::More;
-                    }
-                    if (!parse_head(pending_.left(end))) {
-                        return Step::Broken;
-                    }
-                    pending_.remove(0, end + 4);
-                    if (status_ >= 100 && status_ < 200) {
-                        continue;  // an interim reply; the real one follows
-                    }
-                    head_done_ = true;
-                    return Step::Head;
-                }
-                case State::Sized: {
-                    const auto take = std::min<qsizetype>(pending_.size(), remaining_);
-                    if (!keep(pending_.left(take))) {
-                        return Step::Broken;
-                    }
-                    pending_.remove(0, take);
-                    remaining_ -= take;
-                    if (remaining_ == 0) {
-                        state_ = State::Done;
-                        return Step::Done;
-                    }
-                    return Step::More;
-                }
-                case State::ChunkSize: {
-                    const auto end = pending_.indexOf("\r\n");
-                    if (end < 0) {
-                        return pending_.size() > kHeadCap ? Step::Broken : Step::More;
-                    }
-                    QByteArray line = pending_.left(end);
-                    pending_.remove(0, end + 2);
-                    if (const auto semicolon = line.indexOf(';'); semicolon >= 0) {
-                        line.truncate(semicolon);
-                    }
-                    bool ok = false;
-                    remaining_ = line.trimmed().toLongLong(&ok, 16);
-                    if (!ok || remaining_ < 0) {
-                        return Step::Broken;
-                    }
-                    state_ = remaining_ == 0 ? State::Trailer : State::ChunkData;
-                    continue;
-                }
-                case State::ChunkData: {
-                    if (remaining_ > 0) {
-                        const auto take = std::min<qsizetype>(pending_.size(), remaining_);
-                        if (!keep(pending_.left(take))) {
-                            return Step::Broken;
-                        }
-                        pending_.remove(0, take);
-                        remaining_ -= take;
-                    }
-                    if (remaining_ > 0 || pending_.size() < 2) {
-                        return Step::More;
-                    }
-                    if (!pending_.startsWith("\r\n")) {
-                        return Step::Broken;
-                    }
-                    pending_.remove(0, 2);
-                    state_ = State::ChunkSize;
-                    continue;
-                }
-                case State::Trailer: {
-                    const auto end = pending_.indexOf("\r\n");
-                    if (end < 0) {
-                        return pending_.size() > kHeadCap ? Step::Broken : Step::More;
-                    }
-                    pending_.remove(0, end + 2);
-                    if (end == 0) {
-                        state_ = State::Done;
-                        return Step::Done;
-                    }
-                    continue;
-                }
-                case State::UntilClose:
-                    if (!keep(pending_)) {
-                        return Step::Broken;
-                    }
-                    pending_.clear();
-                    return Step::More;
-                case State::Done:
-                    return Step::Done;
-            }
-        }
-    }
-
-    // The connection ended: complete only if the body runs until the end.
-    bool closed_complete() const { return state_ == State::Done || state_ == State::UntilClose; }
-    bool head_done() const { return head_done_; }
-    bool over_cap() const { return over_cap_; }
-    int status() const { return status_; }
-    const QByteArray& location() const { return location_; }
-    std::string& body() { return body_; }
-
-private:
-    static constexpr qsizetype kHeadCap = 64 * 1024;
-    enum class State { Head, Sized, ChunkSize, ChunkData, Trailer, UntilClose, Done };
-
-    bool parse_head(const QByteArray& head) {
-        const QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> status_line = lines.first().trimmed().split(' ');
-        bool ok = false;
-        if (status_line.size() < 2 || !status_line[0].startsWith("HTTP/1.")) {
-            return false;
-        }
-        status_ = status_line[1].toInt(&ok);
-        if (!ok || status_ < 100 || status_ > 999) {
-            return false;
-        }
-        std::optional<qint64> length;
-        bool chunked = false;
-        location_.clear();
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const auto colon = lines[i].indexOf(':');
-            if (colon <= 0) {
-                continue;
-            }
-            const QByteArray name = lines[i].left(colon).trimmed().toLower();
-            const QByteArray value = lines[i].mid(colon + 1).trimmed();
-            if (name == "content-length") {
-                const qint64 n = value.toLongLong(&ok);
-                // Two different lengths leave the body's end unknown.
-                if (!ok || n < 0 || (length && *length != n)) {
-                    return false;
-                }
-                length = n;
-            } else if (name == "transfer-encoding") {
-                chunked = value.toLower().contains("chunked");
-            } else if (name == "location") {
-                location_ = value;
-            }
-        }
-        if (status_ < 200 || status_ == 204 || status_ == 304) {
-            state_ = status_ < 200 ? State::Head : State::Done;
-        } else if (chunked) {
-            state_ = State::ChunkSize;
-        } else if (length) {
-            remaining_ = *length;
-            if (static_cast<std::uint64_t>(*length) > body_cap_ && status_ >= 200 &&
-                status_ <= 299) {
-                over_cap_ = true;
-                return false;
-            }
-            state_ = *length == 0 ? State::Done : State::Sized;
-        } else {
-            state_ = State::UntilClose;
-        }
-        return true;
-    }
-
-    bool keep(const QByteArray& data) {
-        if (body_.size() + static_cast<std::size_t>(data.size()) > body_cap_) {
-            over_cap_ = true;
-            return false;
-        }
-        body_.append(data.constData(), static_cast<std::size_t>(data.size()));
-        return true;
-    }
-
-    std::size_t body_cap_;
-    State state_ = State::Head;
-    QByteArray pending_;
-    qint64 remaining_ = 0;
-    int status_ = 0;
-    bool head_done_ = false;
-    bool over_cap_ = false;
-    QByteArray location_;
-    std::string body_;
-};
-
 // Runs one exchange on the network thread, redirects included: connects, sends the request,
 // reads the reply, keeps its clocks and ends it on a time-out or when the caller gave up.
 class ExchangeRun : public QObject {
@@ -289,7 +103,7 @@ private:
         }
         url_ = url;
         form_body_ = std::move(form_body);
-        reader_ = std::make_unique<ReplyReader>(exchange_->body_cap);
+        reader_ = std::make_unique<HttpReplyReader>(exchange_->body_cap);
         socket_ = std::make_unique<QTcpSocket>();
         socket_->setProxy(QNetworkProxy::NoProxy);
         QTcpSocket* socket = socket_.get();
@@ -350,15 +164,15 @@ private:
             return;
         }
         switch (reader_->feed(socket_->readAll())) {
-            case ReplyReader::Step::More:
+            case HttpReplyReader::Step::More:
                 return;
-            case ReplyReader::Step::Head:
+            case HttpReplyReader::Step::Head:
                 after_head();
                 return;
-            case ReplyReader::Step::Done:
+            case HttpReplyReader::Step::Done:
                 complete();
                 return;
-            case ReplyReader::Step::Broken:
+            case HttpReplyReader::Step::Broken:
                 broken();
                 return;
         }
@@ -377,10 +191,10 @@ private:
             return;
         }
         switch (reader_->feed({})) {
-            case ReplyReader::Step::Done:
+            case HttpReplyReader::Step::Done:
                 complete();
                 return;
-            case ReplyReader::Step::Broken:
+            case HttpReplyReader::Step::Broken:
                 broken();
                 return;
             default:
@@ -492,7 +306,7 @@ private:
     QUrl url_;
     std::optional<QByteArray> form_body_;
     std::unique_ptr<QTcpSocket> socket_;
-    std::unique_ptr<ReplyReader> reader_;
+    std::unique_ptr<HttpReplyReader> reader_;
     int redirects_ = 0;
     bool ended_ = false;
     QTimer clock_;
