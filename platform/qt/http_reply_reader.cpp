@@ -8,6 +8,22 @@
 namespace qor::qt {
 
 HttpReplyReader::Step HttpReplyReader::feed(const QByteArray& data) {
+    // Most of a large body comes in pieces that are all body: they go to it without a copy
+    // through the pending bytes.
+    if (pending_.isEmpty() &&
+        (state_ == State::UntilClose || (state_ == State::Sized && data.size() <= remaining_))) {
+        if (!keep(data)) {
+            return Step::Broken;
+        }
+        if (state_ == State::Sized) {
+            remaining_ -= data.size();
+            if (remaining_ == 0) {
+                state_ = State::Done;
+                return Step::Done;
+            }
+        }
+        return Step::More;
+    }
     pending_.append(data);
     for (;;) {
         switch (state_) {
