@@ -1,9 +1,11 @@
 // The HTTP client choice, measured whole process: the bare window of bare_chinese_window, which
 // after its first paint runs the login's three exchanges (discovery, account check, line list)
-// through one HTTP library, built once with libcurl (QOR_HTTP_CURL) and once with Qt's network
-// module (QOR_HTTP_QT). Beside the bare window itself, the figures show what each library adds
-// to the start (loading it), to resident memory, and how long its exchanges take.
-// QOR_BENCH_PAGES names the back end's page folder, QOR_BENCH_LIST_QUERY the line list's query.
+// through one HTTP library, built once with libcurl (QOR_HTTP_CURL), once with Qt's network
+// module's access manager (QOR_HTTP_QT) and once with a plain blocking socket of that module
+// (QOR_HTTP_QT_SOCKET: the least a client over the module can load and hold). Beside the bare
+// window itself, the figures show what each library adds to the start (loading it), to resident
+// memory, and how long its exchanges take. QOR_BENCH_PAGES names the back end's page folder,
+// QOR_BENCH_LIST_QUERY the line list's query.
 
 #include <QApplication>
 #include <QEvent>
@@ -22,6 +24,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#elif defined(QOR_HTTP_QT_SOCKET)
+#include <QTcpSocket>
+#include <QUrl>
 #endif
 
 namespace {
@@ -72,6 +77,37 @@ std::size_t exchange(const std::string& url, const char* form) {
     const auto size = reply->error() == QNetworkReply::NoError ? reply->readAll().size() : 0;
     reply->deleteLater();
     return static_cast<std::size_t>(size);
+}
+#elif defined(QOR_HTTP_QT_SOCKET)
+// HTTP/1.0 over a blocking socket, the reply read until the server closes: the body's size is
+// the reply's less its head.
+std::size_t exchange(const std::string& url, const char* form) {
+    const QUrl parsed(QString::fromStdString(url));
+    QTcpSocket socket;
+    socket.connectToHost(parsed.host(), static_cast<quint16>(parsed.port(80)));
+    if (!socket.waitForConnected(10000)) {
+        return 0;
+    }
+    QByteArray request = (form ? "POST " : "GET ") +
+                         parsed.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                         " HTTP/1.0\r\nHost: " + parsed.authority().toUtf8() + "\r\n";
+    if (form) {
+        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                   QByteArray::number(qstrlen(form)) + "\r\n\r\n" + form;
+    } else {
+        request += "\r\n";
+    }
+    socket.write(request);
+    QByteArray reply;
+    while (socket.waitForReadyRead(10000)) {
+        reply += socket.readAll();
+    }
+    reply += socket.readAll();
+    const auto head_end = reply.indexOf("\r\n\r\n");
+    if (!reply.startsWith("HTTP/1.1 200") || head_end < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(reply.size() - head_end - 4);
 }
 #endif
 

@@ -31,7 +31,6 @@
 #include "hostnet/host_journal_replay.h"
 #include "hostnet/l2tp_preparation.h"
 #include "platform/helper/helper_facilities.h"
-#include "platform/linux/curl_http.h"
 #include "platform/linux/file_host_journal.h"
 #include "platform/linux/folders.h"
 #include "platform/linux/home_browser_data.h"
@@ -50,6 +49,7 @@
 #include "platform/linux/user_identity.h"
 #include "platform/qt/portal_hotkey.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_network_http.h"
 #include "platform/qt/x11_hotkey.h"
 #include "programs/common/make_dialup.h"
 #include "sim/sim_host.h"
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    linux_impl::CurlHttp transport;
+    qt::QtNetworkHttp transport;
     linux_impl::IconvCodec codec;
     linux_impl::SqliteStore store(
         options->config_dir.empty() ? linux_impl::SqliteStore::default_user_path()

@@ -30,3 +30,9 @@ target_link_libraries(fake_portal PRIVATE Qt6::DBus)
 qor_warnings(fake_portal)
 add_dependencies(${target} fake_portal)
 target_compile_definitions(${target} PRIVATE QOR_FAKE_PORTAL="$<TARGET_FILE:fake_portal>")
+
+# The HTTP transports' contract runs a real server on a loopback port.
+if(NOT TARGET PkgConfig::HTTPLIB)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
+endif()
+target_link_libraries(${target} PRIVATE PkgConfig::HTTPLIB)
