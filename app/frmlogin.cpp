@@ -9,6 +9,7 @@
 #include "app/frmlogin_texts.h"
 #include "app/frmmain.h"
 #include "app/language_apply.h"
+#include "app/remembered_password.h"
 #include "app/web_pages.h"
 #include "platform/event_loop.h"
 #include "platform/secrets.h"
@@ -99,10 +100,10 @@ void Tfrmlogin::restore_remembered() {
                 return s ? *s : text{};
             };
             edt_user.set_text(read_text(u"username"));
-            const text stored = read_text(u"password");
-            const auto plain = app.platform.secrets.unprotect(stored);
-            edt_pass.set_text(plain ? *plain : stored);
-            password_lost_ = !stored.empty() && plain && plain->empty();
+            const auto restored =
+                restore_remembered_password(store, app.platform.secrets, trim(edt_user.value()));
+            edt_pass.set_text(restored.plain);
+            password_lost_ = restored.lost;
         }
         const auto saved_lang = store.read(RootKey::CurrentUser, kLoginKey, u"savelang");
         const auto* lang_text = saved_lang ? std::get_if<text>(&*saved_lang) : nullptr;
@@ -375,9 +376,11 @@ void Tfrmlogin::remember() {
         store.write(RootKey::CurrentUser, kLoginKey, u"savelang", to_text(lang.item_index()));
         if (chkpass.checked()) {
             store.write(RootKey::CurrentUser, kLoginKey, u"username", edt_user.value());
-            // Only the protected form of the password is ever stored.
-            store.write(RootKey::CurrentUser, kLoginKey, u"password",
-                        app.platform.secrets.protect(edt_pass.value()));
+            // Only the protected form of the password, or its keyring's reference, is stored.
+            remember_password(store, app.platform.secrets, trim(edt_user.value()),
+                              edt_pass.value());
+        } else {
+            forget_remembered_password(store, app.platform.secrets);
         }
     } catch (const std::exception&) {
     }

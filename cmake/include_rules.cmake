@@ -3,7 +3,8 @@
 # Folders not listed (programs/, tests/, bench/, fuzz/) may include anything.
 set(QOR_LAYERS
   util platform platform/support wire ui catalogue hostnet connection app gui
-  platform/linux/iconv platform/linux/sqlite platform/linux platform/qt platform/helper sim helper
+  platform/linux/iconv platform/linux/sqlite platform/linux platform/linux/keyring platform/qt
+  platform/helper sim helper
   backend)
 
 set(QOR_ALLOWED_util             util)
@@ -22,6 +23,9 @@ set(QOR_ALLOWED_platform/linux/iconv  util platform platform/linux/iconv)
 set(QOR_ALLOWED_platform/linux/sqlite util platform platform/linux/sqlite)
 set(QOR_ALLOWED_platform/linux   util platform platform/support wire platform/linux/iconv
                                  platform/linux/sqlite platform/linux)
+# The session keyring, with the protected file of platform/linux as its fallback: a layer of its
+# own so that only the programs that remember a password link libsecret.
+set(QOR_ALLOWED_platform/linux/keyring util platform platform/linux platform/linux/keyring)
 set(QOR_ALLOWED_platform/qt      util platform platform/support platform/qt)
 # The same interfaces as calls to the privileged helper; the helper itself serves them over the
 # Linux implementations, shares the pppd layer's rules for what it accepts, and undoes its journal

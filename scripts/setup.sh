@@ -11,7 +11,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libsqlite3-dev sqlite3 libssl-dev libsodium-dev
-  libmnl-dev libcpp-httplib-dev libinih-dev
+  libmnl-dev libcpp-httplib-dev libinih-dev libsecret-1-dev gnome-keyring
   opencc libopencc-data
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libx11-dev libxcb1-dev libx11-xcb-dev
   xvfb xauth xdotool x11-apps imagemagick fonts-noto-cjk dbus-daemon dbus-bin libsystemd-dev

@@ -36,13 +36,13 @@
 #include "platform/linux/home_browser_data.h"
 #include "platform/linux/icmp_echo_socket.h"
 #include "platform/linux/iconv/iconv_codec.h"
+#include "platform/linux/keyring/session_secrets.h"
 #include "platform/linux/linux_ipv6_guard.h"
 #include "platform/linux/linux_tunnel_dns.h"
 #include "platform/linux/netlink_routing.h"
 #include "platform/linux/pppd/l2tp_availability.h"
 #include "platform/linux/proc_host_leftovers.h"
 #include "platform/linux/proc_processes.h"
-#include "platform/linux/sodium_secrets.h"
 #include "platform/linux/sqlite_store.h"
 #include "platform/linux/system_dns_servers.h"
 #include "platform/linux/systemctl_services.h"
@@ -158,9 +158,7 @@ int main(int argc, char** argv) {
                                     : in_dir(options->config_dir, "settings.db"),
         options->system_dir.empty() ? linux_impl::SqliteStore::default_machine_path()
                                     : in_dir(options->system_dir, "machine.db"));
-    linux_impl::SodiumSecrets secrets(options->config_dir.empty()
-                                          ? linux_impl::SodiumSecrets::default_key_folder()
-                                          : options->config_dir);
+    const auto secrets = linux_impl::make_session_secrets(options->config_dir);
     TraditionalTable traditional;
     const std::string traditional_file = TraditionalTable::default_path();
     traditional.load_opencc_file_on_first_use(traditional_file);
@@ -261,7 +259,7 @@ int main(int argc, char** argv) {
     linux_impl::UnixUserIdentity identity;
     const auto program_dir = (QCoreApplication::applicationDirPath() + "/").toStdU16String();
     Application app(
-        Platform{loop, toolkit, HttpServices{window_http, codec}, store, secrets, *deployment,
+        Platform{loop, toolkit, HttpServices{window_http, codec}, store, *secrets, *deployment,
                  traditional, routing, dns_servers, browser_data, dial_service, *hotkeys, processes,
                  services, icmp, identity, journal, tunnel_dns, ipv6_guard},
         program_dir);

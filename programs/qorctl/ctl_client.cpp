@@ -50,8 +50,7 @@ CtlClient::CtlClient(const CtlOptions& options, const Deployment& deployment)
                                         : in_dir(options.config_dir, "settings.db"),
              options.system_dir.empty() ? linux_impl::SqliteStore::default_machine_path()
                                         : in_dir(options.system_dir, "machine.db")),
-      secrets_(options.config_dir.empty() ? linux_impl::SodiumSecrets::default_key_folder()
-                                          : options.config_dir),
+      secrets_(linux_impl::make_session_secrets(options.config_dir)),
       stand_ins_(loop_),
       browser_data_(browser_folders(options)),
       icmp_(loop_) {
@@ -85,7 +84,7 @@ CtlClient::CtlClient(const CtlOptions& options, const Deployment& deployment)
     }
     // No global hotkey on the command line: the stand-in keeps the preferences' key to itself.
     app_ = std::make_unique<Application>(
-        Platform{loop_, toolkit_, HttpServices{transport_, codec_}, store_, secrets_, deployment_,
+        Platform{loop_, toolkit_, HttpServices{transport_, codec_}, store_, *secrets_, deployment_,
                  traditional_, routing, dns_servers, browser_data_,
                  dialup_ ? *dialup_ : static_cast<Dialup&>(stand_ins_.dialup), stand_ins_.hotkeys,
                  processes, services, icmp_, identity_, journal, tunnel_dns, ipv6_guard},

@@ -15,12 +15,12 @@
 #include "platform/linux/file_host_journal.h"
 #include "platform/linux/icmp_echo_socket.h"
 #include "platform/linux/iconv/iconv_codec.h"
+#include "platform/linux/keyring/session_secrets.h"
 #include "platform/linux/linux_ipv6_guard.h"
 #include "platform/linux/linux_tunnel_dns.h"
 #include "platform/linux/netlink_routing.h"
 #include "platform/linux/proc_processes.h"
 #include "platform/linux/realtime_event_loop.h"
-#include "platform/linux/sodium_secrets.h"
 #include "platform/linux/sqlite_store.h"
 #include "platform/linux/system_dns_servers.h"
 #include "platform/linux/systemctl_services.h"
@@ -76,7 +76,7 @@ private:
     linux_impl::CurlHttp transport_;
     linux_impl::IconvCodec codec_;
     linux_impl::SqliteStore store_;
-    linux_impl::SodiumSecrets secrets_;
+    std::unique_ptr<SecretProtector> secrets_;
     TraditionalTable traditional_;
     CtlToolkit toolkit_;
     sim::SimHost stand_ins_;
