@@ -138,6 +138,8 @@ check polkit-knows-actions actions_known
 kill "$bus" 2>/dev/null || true
 wait "$bus" 2>/dev/null || true
 bus=""
+# Its socket too, which the packages' triggers would otherwise try to reach.
+rm -f "$chroot_dir/run/dbus/system_bus_socket"
 # What the bus started in the root (polkitd) ends with it; whatever does not is ended here.
 for _ in $(seq 50); do [ -z "$(processes_in_root)" ] && break; sleep 0.1; done
 for pid in $(processes_in_root); do kill "$pid" 2>/dev/null || true; done
