@@ -7,11 +7,6 @@
 namespace qor {
 
 struct ClientOptions {
-    // True when the host's privileged facilities are reached through qor-helperd.
-    bool through_helper(bool running_as_root) const {
-        return dialup == "helper" || (dialup == "pppd" && !running_as_root);
-    }
-
     // "pppd": in this process when it runs as root, otherwise through qor-helperd; "helper":
     // through qor-helperd always; "sim": the simulated service.
     std::string dialup = "pppd";

@@ -1,5 +1,7 @@
 #include "ctl_client.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -8,8 +10,6 @@
 #include "app/frmmain.h"
 #include "exit_codes.h"
 #include "platform/settings_store.h"
-#include "programs/common/make_dialup.h"
-#include "programs/common/put_host_back.h"
 
 namespace qor::ctl {
 
@@ -19,10 +19,18 @@ std::string in_dir(const std::string& dir, const char* file) {
     return (std::filesystem::path(dir) / file).string();
 }
 
-linux_impl::DialupSettings dialup_settings(const CtlOptions& o) {
-    linux_impl::DialupSettings s;
-    s.sim_scenario_file = o.scenario_file;
-    return s;
+// As in the desktop client: a user dials through the privileged helper, root in this process,
+// and the simulated dial-up leaves the host alone. Only connect starts the dial-up service: the
+// pppd layer's start clears the phonebook folder of a killed client's leftovers, which would
+// end the pppd of a connection another process (the desktop client, a running connect) holds.
+// The other commands never dial.
+linux_impl::HostPlatformOptions host_options(const CtlOptions& o) {
+    linux_impl::HostPlatformOptions h;
+    h.dialup = o.dialup;
+    h.running_as_root = ::geteuid() == 0;
+    h.dials = o.command == Command::Connect;
+    h.dialup_settings.sim_scenario_file = o.scenario_file;
+    return h;
 }
 
 int lang_index(const std::string& lang) {
@@ -41,17 +49,12 @@ linux_impl::BrowserFolders browser_folders(const CtlOptions& o) {
 CtlClient::CtlClient(const CtlOptions& options, const Deployment& deployment)
     : options_(options),
       deployment_(deployment),
-      // Only connect starts the dial-up service: the others never dial.
-      dialup_(options.command == Command::Connect
-                  ? linux_impl::make_dialup(options.dialup, dialup_settings(options), loop_,
-                                            host_routing_, &host_journal_)
-                  : nullptr),
+      host_(loop_, host_options(options)),
       store_(options.config_dir.empty() ? linux_impl::SqliteStore::default_user_path()
                                         : in_dir(options.config_dir, "settings.db"),
              options.system_dir.empty() ? linux_impl::SqliteStore::default_machine_path()
                                         : in_dir(options.system_dir, "machine.db")),
       secrets_(linux_impl::make_session_secrets(options.config_dir)),
-      stand_ins_(loop_),
       browser_data_(browser_folders(options)),
       icmp_(loop_) {
     if (!options.backend.empty()) {
@@ -61,33 +64,16 @@ CtlClient::CtlClient(const CtlOptions& options, const Deployment& deployment)
         deployment_.account_host_fallback = host;
     }
     traditional_.load_opencc_file(TraditionalTable::default_path());
-    // As in the desktop client: with the simulated dial-up nothing on the host is touched.
-    const bool simulated = options.dialup == "sim";
-    Processes& processes =
-        simulated ? static_cast<Processes&>(stand_ins_.processes) : host_processes_;
-    SystemServices& services =
-        simulated ? static_cast<SystemServices&>(stand_ins_.services) : host_services_;
-    RoutingTable& routing =
-        simulated ? static_cast<RoutingTable&>(stand_ins_.routing) : host_routing_;
-    DnsServers& dns_servers =
-        simulated ? static_cast<DnsServers&>(stand_ins_.dns_servers) : host_dns_servers_;
-    HostJournal& journal =
-        simulated ? static_cast<HostJournal&>(stand_ins_.host_journal) : host_journal_;
-    TunnelDns& tunnel_dns =
-        simulated ? static_cast<TunnelDns&>(stand_ins_.tunnel_dns) : host_tunnel_dns_;
-    Ipv6Guard& ipv6_guard =
-        simulated ? static_cast<Ipv6Guard&>(stand_ins_.ipv6_guard) : host_ipv6_guard_;
-    // A connect first puts back what a killed client left on the host; a live client's
-    // changes (the desktop client beside this command) are its own and stay.
-    if (!simulated && dialup_) {
-        linux_impl::put_host_back(host_journal_, host_routing_);
+    if (options.command == Command::Connect) {
+        // What the desktop client's start does to the host: put back what a killed run left
+        // changed, offer L2TP where the host dials it.
+        for (const std::string& failure : host_.prepare(store_)) {
+            std::cerr << "qorctl: " << failure << "\n";
+        }
     }
-    // No global hotkey on the command line: the stand-in keeps the preferences' key to itself.
     app_ = std::make_unique<Application>(
-        Platform{loop_, toolkit_, HttpServices{transport_, codec_}, store_, *secrets_, deployment_,
-                 traditional_, routing, dns_servers, browser_data_,
-                 dialup_ ? *dialup_ : static_cast<Dialup&>(stand_ins_.dialup), stand_ins_.hotkeys,
-                 processes, services, icmp_, identity_, journal, tunnel_dns, ipv6_guard},
+        host_.platform({toolkit_, HttpServices{transport_, codec_}, store_, *secrets_, deployment_,
+                        traditional_, browser_data_, hotkeys_, icmp_}),
         u"/nonexistent/");
 }
 

@@ -12,21 +12,14 @@
 #include "ctl_options.h"
 #include "ctl_toolkit.h"
 #include "platform/linux/curl_http.h"
-#include "platform/linux/file_host_journal.h"
 #include "platform/linux/icmp_echo_socket.h"
 #include "platform/linux/iconv/iconv_codec.h"
 #include "platform/linux/keyring/session_secrets.h"
-#include "platform/linux/linux_ipv6_guard.h"
-#include "platform/linux/linux_tunnel_dns.h"
-#include "platform/linux/netlink_routing.h"
-#include "platform/linux/proc_processes.h"
 #include "platform/linux/realtime_event_loop.h"
 #include "platform/linux/sqlite_store.h"
-#include "platform/linux/system_dns_servers.h"
-#include "platform/linux/systemctl_services.h"
-#include "platform/linux/user_identity.h"
 #include "platform/linux/webview_browser_data.h"
-#include "sim/sim_host.h"
+#include "programs/common/host_platform.h"
+#include "sim/sim_hotkey.h"
 #include "wire/deployment.h"
 #include "wire/transforms.h"
 
@@ -68,24 +61,15 @@ private:
     SignalQuitLoop loop_;
     CtlOptions options_;
     Deployment deployment_;
-    // Before the dial-up service, which keeps each server's route in it.
-    linux_impl::NetlinkRouting host_routing_;
-    // Before the dial-up service too, which writes its changes to the host into it.
-    linux_impl::FileHostJournal host_journal_;
-    std::unique_ptr<Dialup> dialup_;
+    linux_impl::HostPlatform host_;
     linux_impl::CurlHttp transport_;
     linux_impl::IconvCodec codec_;
     linux_impl::SqliteStore store_;
     std::unique_ptr<SecretProtector> secrets_;
     TraditionalTable traditional_;
     CtlToolkit toolkit_;
-    sim::SimHost stand_ins_;
-    linux_impl::ProcProcesses host_processes_;
-    linux_impl::SystemctlServices host_services_;
-    linux_impl::SystemDnsServers host_dns_servers_;
-    linux_impl::LinuxTunnelDns host_tunnel_dns_;
-    linux_impl::LinuxIpv6Guard host_ipv6_guard_;
-    linux_impl::UnixUserIdentity identity_;
+    // No global hotkey on the command line: the stand-in keeps the preferences' key to itself.
+    sim::SimHotkeys hotkeys_;
     linux_impl::WebViewBrowserData browser_data_;
     linux_impl::IcmpEchoSocket icmp_;
     std::unique_ptr<Application> app_;

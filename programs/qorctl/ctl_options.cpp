@@ -38,7 +38,10 @@ const char kCtlUsage[] =
     "  --config-dir DIR    per-user settings and key (default: the desktop client's)\n"
     "  --system-dir DIR    machine-wide settings (default: the desktop client's)\n"
     "  --runtime-dir DIR   where a running connect listens (default: $XDG_RUNTIME_DIR/qorclient)\n"
-    "  --dialup pppd|sim   dial-up service (sim: simulated, nothing on the host changes)\n"
+    "  --dialup pppd|helper|sim\n"
+    "                      dial-up service: pppd (through qor-helperd unless run as root),\n"
+    "                      helper (always through qor-helperd) or sim (simulated, nothing on\n"
+    "                      the host changes)\n"
     "  --scenario FILE     scenario of the simulated dial-up service\n"
     "  --help, --version\n"
     "\n";
@@ -187,8 +190,8 @@ std::optional<CtlOptions> parse_ctl_options(int argc, const char* const* argv, s
         }
         o.strong_encryption = encryption == "strong";
     }
-    if (o.dialup != "pppd" && o.dialup != "sim") {
-        error = "--dialup is pppd or sim";
+    if (o.dialup != "pppd" && o.dialup != "helper" && o.dialup != "sim") {
+        error = "--dialup is pppd, helper or sim";
         return std::nullopt;
     }
     return o;

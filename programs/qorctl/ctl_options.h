@@ -31,6 +31,8 @@ struct CtlOptions {
     std::string system_dir;
     std::string runtime_dir;  // the control socket of a running connect
     std::string backend;      // host:port over the deployment's back-end addresses
+    // "pppd": in this process as root, through qor-helperd otherwise; "helper": through
+    // qor-helperd always; "sim": simulated.
     std::string dialup = "pppd";
     std::string scenario_file;  // simulated dial-up only
 

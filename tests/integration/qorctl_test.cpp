@@ -361,7 +361,7 @@ TEST(QorctlOptions, RefusesWhatItCannotUse) {
         {{"login", "--password", "x"}, "never taken"},
         {{"login", "--password-stdin", "--password-file", "f"}, "exclude"},
         {{"login", "--user"}, "needs a value"},
-        {{"areas", "--dialup", "modem"}, "pppd or sim"},
+        {{"areas", "--dialup", "modem"}, "pppd, helper or sim"},
         {{"autostart", "maybe"}, "unknown argument"},
         {{"autostart", "on", "off"}, "unknown argument"},
     };
