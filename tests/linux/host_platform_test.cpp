@@ -110,12 +110,17 @@ TEST_F(HostPlatformTest, EachChoiceBringsItsOwnFacilities) {
                 EXPECT_TRUE(is<helper_bus::HelperSystemServices>(host.services()));
                 break;
         }
-        // Processes, the safeguards and the journal are the host's unless simulated.
+        // Processes are the host's unless simulated; the safeguards and the journal are the
+        // helper's when it dials, since it journals every change it makes itself.
         const bool real = c.side != Side::StandIns;
+        const bool helper = c.side == Side::Helper;
         EXPECT_EQ(is<ProcProcesses>(host.processes()), real);
-        EXPECT_EQ(is<FileHostJournal>(host.journal()), real);
-        EXPECT_EQ(is<LinuxTunnelDns>(host.tunnel_dns()), real);
-        EXPECT_EQ(is<LinuxIpv6Guard>(host.ipv6_guard()), real);
+        EXPECT_EQ(is<FileHostJournal>(host.journal()), real && !helper);
+        EXPECT_EQ(is<LinuxTunnelDns>(host.tunnel_dns()), real && !helper);
+        EXPECT_EQ(is<LinuxIpv6Guard>(host.ipv6_guard()), real && !helper);
+        EXPECT_EQ(is<helper_bus::JournalKeptByHelper>(host.journal()), helper);
+        EXPECT_EQ(is<helper_bus::HelperTunnelDns>(host.tunnel_dns()), helper);
+        EXPECT_EQ(is<helper_bus::HelperIpv6Guard>(host.ipv6_guard()), helper);
     }
 }
 
@@ -138,17 +143,20 @@ TEST_F(HostPlatformTest, SimulatedStartOffersL2tpAndLeavesTheHostJournalAlone) {
 }
 
 TEST_F(HostPlatformTest, HostStartReplaysTheJournalBesideThePhonebook) {
-    FileHostJournal planted(folder_.file("journal"));
-    // A damaged route record teaches nothing and is struck off; a change of a facility this
-    // build does not know stays written down and is reported.
-    planted.record(host_change::kRoutes, "damaged");
-    planted.record("unknown-facility", "x");
+    {
+        // A run that ended with its changes written down. A damaged route record teaches
+        // nothing and is struck off; a change of a facility this build does not know stays
+        // written down and is reported.
+        FileHostJournal planted(folder_.file("journal"));
+        planted.record(host_change::kRoutes, "damaged");
+        planted.record("unknown-facility", "x");
+    }
     HostPlatform host(loop_, options("pppd", true));
     sim::MemoryStore store;
     const auto failures = host.prepare(store);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("could not be undone"), std::string::npos) << failures[0];
-    const auto left = planted.pending();
+    const auto left = host.journal().pending();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].facility, "unknown-facility");
     // Without xl2tpd the host cannot dial L2TP: nothing is offered.
