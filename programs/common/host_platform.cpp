@@ -31,10 +31,7 @@ bool reaches_host_through_helper(const std::string& dialup, bool running_as_root
 }
 
 HostPlatform::HostPlatform(EventLoop& loop, HostPlatformOptions options)
-    : loop_(loop),
-      options_(std::move(options)),
-      stand_ins_(loop),
-      host_journal_(journal_folder(options_.dialup_settings.pppd)) {
+    : loop_(loop), options_(std::move(options)), stand_ins_(loop) {
     const std::string& kind = options_.dialup;
     if (kind != "pppd" && kind != "helper" && kind != "sim") {
         throw std::invalid_argument("unknown dial-up service '" + kind +
@@ -44,8 +41,14 @@ HostPlatform::HostPlatform(EventLoop& loop, HostPlatformOptions options)
         if (reaches_host_through_helper(kind, options_.running_as_root)) {
             helper_ = std::make_unique<helper_bus::HelperFacilities>(loop_);
         } else {
-            dialup_ =
-                make_dialup(kind, options_.dialup_settings, loop_, host_routing_, &host_journal_);
+            // Only a dial in this process writes its changes to the host's journal; opening it
+            // takes over the changes of ended runs, which a simulated or a never-dialling run
+            // would then hold without putting them back.
+            if (kind != "sim") {
+                host_journal_.emplace(journal_folder(options_.dialup_settings.pppd));
+            }
+            dialup_ = make_dialup(kind, options_.dialup_settings, loop_, host_routing_,
+                                  host_journal_ ? &*host_journal_ : nullptr);
         }
     }
     const bool sim = simulated();
@@ -62,8 +65,9 @@ HostPlatform::HostPlatform(EventLoop& loop, HostPlatformOptions options)
     processes_ref_ = choose<Processes>(sim, stand_ins_.processes, nullptr, host_processes_);
     // Through the helper, the helper journals every change it makes in its own root-owned
     // journal; the client's records nothing.
-    journal_ref_ =
-        choose<HostJournal>(sim, stand_ins_.host_journal, h ? &h->journal : nullptr, host_journal_);
+    journal_ref_ = host_journal_  ? static_cast<HostJournal*>(&*host_journal_)
+                   : h != nullptr ? static_cast<HostJournal*>(&h->journal)
+                                  : &stand_ins_.host_journal;
     tunnel_dns_ref_ = choose<TunnelDns>(sim, stand_ins_.tunnel_dns, h ? &h->tunnel_dns : nullptr,
                                         host_tunnel_dns_);
     ipv6_guard_ref_ = choose<Ipv6Guard>(sim, stand_ins_.ipv6_guard, h ? &h->ipv6_guard : nullptr,

@@ -8,6 +8,7 @@
 // data, hotkey, echo) it passes to platform().
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,7 @@ private:
     ProcProcesses host_processes_;
     SystemctlServices host_services_;
     SystemDnsServers host_dns_servers_;
-    FileHostJournal host_journal_;
+    std::optional<FileHostJournal> host_journal_;
     LinuxTunnelDns host_tunnel_dns_;
     LinuxIpv6Guard host_ipv6_guard_;
     UnixUserIdentity identity_;

@@ -115,7 +115,11 @@ TEST_F(HostPlatformTest, EachChoiceBringsItsOwnFacilities) {
         const bool real = c.side != Side::StandIns;
         const bool helper = c.side == Side::Helper;
         EXPECT_EQ(is<ProcProcesses>(host.processes()), real);
-        EXPECT_EQ(is<FileHostJournal>(host.journal()), real && !helper);
+        // Only a dial in this process keeps the host's journal: a run that never dials must not
+        // take over what ended runs left written down.
+        EXPECT_EQ(is<FileHostJournal>(host.journal()), c.dialer == ChoiceCase::Pppd);
+        EXPECT_EQ(is<sim::MemoryHostJournal>(host.journal()),
+                  !helper && c.dialer != ChoiceCase::Pppd);
         EXPECT_EQ(is<LinuxTunnelDns>(host.tunnel_dns()), real && !helper);
         EXPECT_EQ(is<LinuxIpv6Guard>(host.ipv6_guard()), real && !helper);
         EXPECT_EQ(is<helper_bus::JournalKeptByHelper>(host.journal()), helper);
@@ -133,13 +137,20 @@ TEST_F(HostPlatformTest, UnknownDialupIsRefusedEvenForARunThatNeverDials) {
 }
 
 TEST_F(HostPlatformTest, SimulatedStartOffersL2tpAndLeavesTheHostJournalAlone) {
+    {
+        // A run that ended with a change written down.
+        FileHostJournal ended(folder_.file("journal"));
+        ended.record("unknown-facility", "x");
+    }
     HostPlatform host(loop_, options("sim", false));
-    FileHostJournal host_journal(folder_.file("journal"));
-    host_journal.record("unknown-facility", "x");
     sim::MemoryStore store;
     EXPECT_TRUE(host.prepare(store).empty());
     EXPECT_TRUE(store.key_exists(RootKey::LocalMachine, kRasManParametersKey));
-    EXPECT_EQ(host_journal.pending().size(), 1u);
+    // The simulated run, still running, neither undid nor took over the ended run's change: a
+    // real start beside it finds the change and can put it back.
+    FileHostJournal real_start(folder_.file("journal"));
+    ASSERT_EQ(real_start.pending().size(), 1u);
+    EXPECT_EQ(real_start.pending()[0].facility, "unknown-facility");
 }
 
 TEST_F(HostPlatformTest, HostStartReplaysTheJournalBesideThePhonebook) {
