@@ -163,8 +163,16 @@ case_helper_l2tp() {
 }
 
 # A client that is killed cannot hang up: the helper sees it leave the bus and does it.
+# The resolver file and the IPv6 guard's ruleset of the LAN machine, which the helper changes for
+# a connected user and must put back when that user's client is gone.
+lan_dns_and_guard() {
+    cat /etc/resolv.conf
+    echo "== nft"
+    in_ns "$LAN_NS" /usr/sbin/nft list ruleset 2>&1
+}
+
 case_helper_client_killed() {
-    local started before after killed hung_up left
+    local started before after killed hung_up left dns_before dns_after
     helper_missing && return 0
     started=$(now_ms)
     PHASE_AT=$started
@@ -172,9 +180,14 @@ case_helper_client_killed() {
     helper_services_up || return 1
     phase bus
     before=$(lan_routes)
+    dns_before=$(lan_dns_and_guard)
     helper_client_start "$ALLOWED_UID" pptp guest-pptp
     helper_client_connected || return 1
     phase connect
+    # The server hands out the tunnel's resolver: the helper puts it in place and raises the
+    # guard for the user's tunnel.
+    wait_until 10000 sh -c "grep -q '^nameserver $TUNNEL_RESOLVER' /etc/resolv.conf" ||
+        fail "the helper never moved name resolution into the tunnel" || return 1
     killed=$(now_ms)
     kill -KILL "$DRIVER_PID"
     wait "$DRIVER_PID" 2>/dev/null
@@ -188,8 +201,12 @@ case_helper_client_killed() {
     [ "$before" = "$after" ] ||
         fail "routes after the kill differ: $(echo "$before" | tr '\n' ';') became $(echo "$after" | tr '\n' ';')" ||
         return 1
+    dns_after=$(lan_dns_and_guard)
+    [ "$dns_before" = "$dns_after" ] ||
+        fail "resolver or IPv6 guard after the kill differ: $(echo "$dns_before" | tr '\n' ';') became $(echo "$dns_after" | tr '\n' ';')" ||
+        return 1
     phase kill
-    DETAILS="client killed with SIGKILL while connected on $PPP_IF: the helper hung up, link gone after ${hung_up}ms, nothing left, routes as before; guest $(($(now_ms) - started))ms:$PHASES"
+    DETAILS="client killed with SIGKILL while connected on $PPP_IF (resolver moved into the tunnel by the helper): the helper hung up, link gone after ${hung_up}ms, nothing left, routes, resolver and nft ruleset as before; guest $(($(now_ms) - started))ms:$PHASES"
 }
 
 # polkit refuses the user: the helper answers the first call that needs the right with the
