@@ -175,8 +175,9 @@ start_lns() {
 }
 
 # The LNS's pppd ends its session on its own time after the client hung up. Closing the tunnel
-# under a session that is still being torn down can lock the guest kernel's L2TP code up (both
-# processes spin in the kernel for good), so the sessions end first.
+# under a kernel-mode session that is still being torn down can lock the guest kernel's L2TP
+# code up (both processes spin in the kernel for good), so such sessions end first. A userspace
+# session holds nothing in the kernel, and after a killed client it stays until xl2tpd ends it.
 # The pattern is bracketed so that grep does not find its own command line.
 lns_sessions_gone() {
     ! grep -q -s 'options[.]xl2tpd' /proc/[0-9]*/cmdline
@@ -184,7 +185,9 @@ lns_sessions_gone() {
 
 stop_lns() {
     local pid
-    wait_until 10000 lns_sessions_gone
+    if [ -d /sys/module/l2tp_ppp ]; then
+        wait_until 10000 lns_sessions_gone
+    fi
     pid=$(cat /var/log/xl2tpd-srv.pid)
     kill -TERM "$pid" 2>/dev/null
     wait_until 5000 sh -c "! kill -0 $pid 2>/dev/null" || kill -KILL "$pid" 2>/dev/null
