@@ -9,8 +9,6 @@ HELPER_LOG=/var/log/helperd.log
 # Users of the guest's /etc/passwd: polkit allows qorok the helper's actions, refuses qorno.
 ALLOWED_UID=4101
 REFUSED_UID=4102
-# The back end's line on the L2TP server's first address; guest-pptp serves PPTP.
-HELPER_L2TP_LINE=guest-helper-l2tp
 # A network on the LAN's side of the tunnel: the router's link towards the servers.
 LAN_SIDE_NET=10.98.0.0/24
 LAN_SIDE_HOST=$RTR_UPLINK_ADDR
@@ -51,14 +49,7 @@ helper_services_up() {
     setsid "$IP" netns exec "$LAN_NS" "$HELPERD" >>"$HELPER_LOG" 2>&1 &
     wait_until 20000 on_system_bus net.qorclient.Helper1 ||
         fail "qor-helperd did not take its name: $(tail -n 3 "$HELPER_LOG")" || return 1
-    # The LNS listens on every address of the server but answers from the one its route back to
-    # the LAN names (the first), so the L2TP line is on that address.
-    [ -e /run/qor-e2e/l2tp-line ] && return 0
-    qor-backend line add --db /var/lib/qor/backend.db --area 中转加速 --name "$HELPER_L2TP_LINE" \
-        --server "$SRV_ADDR" --type 2 --info handout --dial-user "$GOOD_USER" \
-        --dial-pass "$GOOD_PASSWORD" >/dev/null 2>&1 ||
-        fail "the L2TP line could not be added to the back end" || return 1
-    : >/run/qor-e2e/l2tp-line
+    l2tp_line_added
 }
 
 # The user's client in the LAN machine: logs in, connects `line` and stays until SIGTERM.
@@ -159,7 +150,7 @@ case_helper_pptp() {
 }
 
 case_helper_l2tp() {
-    helper_dial_case l2tp "$HELPER_L2TP_LINE" "$L2TP_SERVER_TUNNEL_ADDR"
+    helper_dial_case l2tp "$L2TP_LINE" "$L2TP_SERVER_TUNNEL_ADDR"
 }
 
 # A client that is killed cannot hang up: the helper sees it leave the bus and does it.

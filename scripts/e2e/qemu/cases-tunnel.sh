@@ -1,13 +1,15 @@
 # What a full tunnel must hold on the routed LAN (routed-lan.sh), dialled by the client's own
 # connect procedure with the host's real facilities: name resolution moves into the tunnel, IPv6
 # cannot leave beside it, and SIGTERM or kill -9 followed by a new start give the host back
-# exactly as it was before the dial. Sourced by guest-lib.sh (busybox sh).
+# exactly as it was before the dial. PPTP case by case; L2TP (kernel and userspace mode) in one
+# case each that checks all of it on a single dial. Sourced by guest-lib.sh (busybox sh).
 #
 # Two resolvers answer every name under example.test, each with an address of its own, and log
-# each query: the LAN's on its router, the tunnel's behind the VPN server at an address that only
-# the tunnel reaches (the server hands it out with ms-dns).
+# each query: the LAN's on its router, the tunnel's behind the VPN servers at an address that
+# only the tunnel reaches (both servers hand it out with ms-dns).
 
-TUNNEL_CASES="tunnel-dns tunnel-ipv6 tunnel-sigterm tunnel-kill9-restart"
+TUNNEL_CASES="tunnel-dns tunnel-ipv6 tunnel-sigterm tunnel-kill9-restart tunnel-l2tp-kernel
+tunnel-l2tp-userspace"
 ALL_CASES="$ALL_CASES $TUNNEL_CASES"
 
 LAN_RESOLVER=$LAN_GATEWAY
@@ -16,9 +18,20 @@ TUNNEL_RESOLVER=10.97.0.53
 TUNNEL_RESOLVER_ANSWER=10.2.2.2
 LAN_DNS_LOG=/var/log/dns-lan.log
 TUNNEL_DNS_LOG=/var/log/dns-tunnel.log
-# The line of the back end on the PPTP server that assigns the tunnel's resolver.
+# What a case dials, PPTP unless it says otherwise (tunnel_use_l2tp): the back end's line, its
+# server and the server's end of the tunnel. Both servers assign the tunnel's resolver.
+TUNNEL_PROTOCOL=pptp
 TUNNEL_LINE=guest-pptp
+TUNNEL_SERVER=$SRV_OPTIONAL_ADDR
 TUNNEL_PEER=$PPTP_OPTIONAL_SERVER_TUNNEL_ADDR
+
+tunnel_use_l2tp() {
+    l2tp_line_added || return 1
+    TUNNEL_PROTOCOL=l2tp
+    TUNNEL_LINE=$L2TP_LINE
+    TUNNEL_SERVER=$SRV_ADDR
+    TUNNEL_PEER=$L2TP_SERVER_TUNNEL_ADDR
+}
 
 # dnsmasq as a resolver for example.test on `address`, in namespace `ns`; $! is dnsmasq itself.
 start_resolver() {
@@ -95,7 +108,7 @@ tunnel_connect() {
     : >"$DRIVER_LOG"
     printf '%s\n' demo123 | setsid "$IP" netns exec "$LAN_NS" "$DRIVER" connect \
         --backend "$BACKEND_ADDR" --deployment /e2e/qor-deployment.ini --login demo \
-        --password-stdin --area 中转加速 --line "$TUNNEL_LINE" --protocol pptp \
+        --password-stdin --area 中转加速 --line "$TUNNEL_LINE" --protocol "$TUNNEL_PROTOCOL" \
         >"$DRIVER_LOG" 2>&1 &
     DRIVER_PID=$!
     wait_until 30000 grep -q -E '^(LOGGED IN|LOGIN FAILED)' "$DRIVER_LOG"
@@ -125,8 +138,9 @@ same_state_as() {
     local before=$1 what=$2 after
     echo "$before" >/run/state-before
     # Once the dial's processes and interface are gone nothing changes any more: stop waiting.
-    wait_until 10000 sh -c ". /e2e/guest-lib.sh; lan_host_state >/run/state-after 2>&1;
-        cmp -s /run/state-before /run/state-after || dial_gone"
+    # Gone is seen before the state is taken, so that the state compared is the final one.
+    wait_until 10000 sh -c ". /e2e/guest-lib.sh; gone=false; dial_gone && gone=true;
+        lan_host_state >/run/state-after 2>&1; cmp -s /run/state-before /run/state-after || \$gone"
     cmp -s /run/state-before /run/state-after && return 0
     fail "$what: $(diff /run/state-before /run/state-after | grep '^[-+][^-+]' | tr '\n' ';')"
 }
@@ -155,30 +169,43 @@ tunnel_case() {
     # journal names, and the server's route is taken away by hand in case the journal missed it.
     if [ "$verdict" != 0 ]; then
         in_ns "$LAN_NS" "$DRIVER" restore >/dev/null 2>&1
-        "$IP" -n "$LAN_NS" route del "$SRV_OPTIONAL_ADDR/32" 2>/dev/null
+        "$IP" -n "$LAN_NS" route del "$TUNNEL_SERVER/32" 2>/dev/null
     fi
     DETAILS="$DETAILS (guest time $(($(now_ms) - CASE_START))ms:$MARKS)"
     return "$verdict"
 }
 
-tunnel_dns_body() {
-    local answer lan_before
-    cp -p /etc/resolv.conf /run/resolv.conf-before
+# Positive control before a dial: only the tunnel reaches its resolver, the LAN's answers.
+dns_before_dial() {
+    local answer
     ! "$IP" -n "$RTR_NS" route get "$TUNNEL_RESOLVER" >/dev/null 2>&1 ||
         fail "the LAN's router has a route to the tunnel's resolver" || return 1
     answer=$(lan_lookup before.example.test)
     [ "$answer" = "$LAN_RESOLVER_ANSWER" ] && [ "$(queries_for "$LAN_DNS_LOG" before.example.test)" -ge 1 ] ||
         fail "before the dial the LAN's resolver did not answer (got '$answer')" || return 1
-    tunnel_connect || return 1
-    lan_before=$(queries_for "$LAN_DNS_LOG" during.example.test)
-    answer=$(lan_lookup during.example.test)
+}
+
+# While connected a lookup is answered by the tunnel's resolver, and the LAN's never sees it.
+# Each dial asks a name of its own, so the logs of earlier cases count for nothing.
+dns_through_tunnel() {
+    local name="during-$TUNNEL_PROTOCOL-$(now_ms).example.test" answer lan_before
+    lan_before=$(queries_for "$LAN_DNS_LOG" "$name")
+    answer=$(lan_lookup "$name")
     [ "$answer" = "$TUNNEL_RESOLVER_ANSWER" ] ||
         fail "connected, but the lookup was answered with '$answer', not by the tunnel's resolver; resolv.conf: $(tr '\n' ';' </etc/resolv.conf)" ||
         return 1
-    wait_until 3000 sh -c "[ \$(grep -c 'query\[A\] during.example.test ' $TUNNEL_DNS_LOG) -ge 1 ]" ||
+    wait_until 3000 sh -c "[ \$(grep -c 'query\[A\] $name ' $TUNNEL_DNS_LOG) -ge 1 ]" ||
         fail "the tunnel's resolver logged no query" || return 1
-    [ "$(queries_for "$LAN_DNS_LOG" during.example.test)" = "$lan_before" ] ||
+    [ "$(queries_for "$LAN_DNS_LOG" "$name")" = "$lan_before" ] ||
         fail "the LAN's resolver saw the lookup made while connected" || return 1
+}
+
+tunnel_dns_body() {
+    local answer
+    cp -p /etc/resolv.conf /run/resolv.conf-before
+    dns_before_dial || return 1
+    tunnel_connect || return 1
+    dns_through_tunnel || return 1
     tunnel_terminate || return 1
     cmp -s /etc/resolv.conf /run/resolv.conf-before ||
         fail "resolv.conf after the hang-up differs: $(tr '\n' ';' </etc/resolv.conf)" || return 1
@@ -188,16 +215,25 @@ tunnel_dns_body() {
     DETAILS="while connected the tunnel's resolver answered and the LAN's saw nothing; resolv.conf back byte for byte, LAN resolver answers again"
 }
 
-tunnel_ipv6_body() {
-    local ruleset
-    ruleset=$(in_ns "$LAN_NS" nft list ruleset)
+ipv6_before_dial() {
     in_ns "$LAN_NS" ping6 -c 1 -W 3 "$LAN_GATEWAY6" >/dev/null 2>&1 ||
         fail "positive control: IPv6 to $LAN_GATEWAY6 did not answer before the dial" || return 1
-    tunnel_connect || return 1
+}
+
+# While connected IPv6 cannot leave beside the tunnel, and IPv4 through it answers.
+ipv6_blocked_ipv4_through() {
     ! in_ns "$LAN_NS" ping6 -c 1 -W 2 "$LAN_GATEWAY6" >/dev/null 2>&1 ||
         fail "connected, but IPv6 to $LAN_GATEWAY6 still answers beside the tunnel" || return 1
     in_ns "$LAN_NS" ping -c 1 -W 5 "$TUNNEL_PEER" >/dev/null 2>&1 ||
         fail "connected, but IPv4 through the tunnel to $TUNNEL_PEER did not answer" || return 1
+}
+
+tunnel_ipv6_body() {
+    local ruleset
+    ruleset=$(in_ns "$LAN_NS" nft list ruleset)
+    ipv6_before_dial || return 1
+    tunnel_connect || return 1
+    ipv6_blocked_ipv4_through || return 1
     tunnel_terminate || return 1
     wait_until 5000 sh -c ". /e2e/guest-lib.sh; in_ns $LAN_NS ping6 -c 1 -W 1 $LAN_GATEWAY6 >/dev/null 2>&1" ||
         fail "after the hang-up IPv6 to $LAN_GATEWAY6 does not answer" || return 1
@@ -229,11 +265,9 @@ tunnel_sigterm_body() {
     DETAILS="connected ($changed changed), SIGTERM: exit $CODE, routes, rules, nft, resolv.conf, /run/qorclient and dial processes as before"
 }
 
-tunnel_kill9_restart_body() {
-    local before changed restored
-    before=$(lan_host_state 2>&1)
-    tunnel_connect || return 1
-    changed=$(connected_changes)
+# kill -9 of the connected client, then a new start that puts back what its journal names.
+kill9_and_restore() {
+    local restored
     kill -KILL "$DRIVER_PID"
     wait_until 5000 driver_gone || fail "the client outlived kill -9" || return 1
     collect_driver_status
@@ -245,6 +279,14 @@ tunnel_kill9_restart_body() {
         *"RESTORED pending=0"*) ;;
         *) fail "the new start could not undo everything: $restored" || return 1 ;;
     esac
+}
+
+tunnel_kill9_restart_body() {
+    local before changed
+    before=$(lan_host_state 2>&1)
+    tunnel_connect || return 1
+    changed=$(connected_changes)
+    kill9_and_restore || return 1
     same_state_as "$before" "after kill -9 and a new start the host differs" || return 1
     DETAILS="connected ($changed changed), kill -9, a new start put back routes, rules, nft, resolv.conf, /run/qorclient and ended the dial"
 }
@@ -253,3 +295,51 @@ case_tunnel_dns() { tunnel_case tunnel_dns_body; }
 case_tunnel_ipv6() { tunnel_case tunnel_ipv6_body; }
 case_tunnel_sigterm() { tunnel_case tunnel_sigterm_body; }
 case_tunnel_kill9_restart() { tunnel_case tunnel_kill9_restart_body; }
+
+# One L2TP dial holds everything the PPTP cases check one by one: positive controls before,
+# the public address via the tunnel, DNS through it and IPv6 blocked while connected, and the
+# host as before after `end` (SIGTERM, or kill -9 and a new start).
+tunnel_l2tp_body() {
+    local end=$1 before changed public
+    tunnel_use_l2tp || return 1
+    before=$(lan_host_state 2>&1)
+    dns_before_dial && ipv6_before_dial || return 1
+    mark controls
+    tunnel_connect || return 1
+    changed=$(connected_changes)
+    public=$(lan_route_device "$PUBLIC_ADDR")
+    [ "$public" = "$(client_ppp_interface)" ] ||
+        fail "connected, but $PUBLIC_ADDR goes through '$public', not the tunnel" || return 1
+    dns_through_tunnel && ipv6_blocked_ipv4_through || return 1
+    mark checks
+    case "$end" in
+        sigterm)
+            tunnel_terminate || return 1
+            grep -q '^IDLE' "$DRIVER_LOG" || fail "SIGTERM did not disconnect to idle" || return 1
+            same_state_as "$before" "after SIGTERM (exit $CODE) the host differs" || return 1
+            ;;
+        kill9)
+            kill9_and_restore || return 1
+            same_state_as "$before" "after kill -9 and a new start the host differs" || return 1
+            ;;
+    esac
+    mark same
+    DETAILS="connected on $public ($changed changed): $PUBLIC_ADDR via the tunnel, the tunnel's resolver answered and the LAN's saw nothing, IPv6 blocked and IPv4 through the tunnel answered; after $end the host is as before"
+}
+
+case_tunnel_l2tp_kernel() { tunnel_case tunnel_l2tp_body sigterm; }
+
+# The LNS without kernel mode leaves the kernel's L2TP module unused, so both ends run the
+# protocol in xl2tpd; kernel mode comes back for the cases after this one.
+case_tunnel_l2tp_userspace() {
+    local verdict=0 started restarts
+    started=$(now_ms)
+    restart_lns_without_kernel_mode || fail "$SETUP_ERROR" || return 1
+    restarts=$(($(now_ms) - started))
+    tunnel_case tunnel_l2tp_body kill9 || verdict=1
+    started=$(now_ms)
+    restart_lns_with_kernel_mode || fail "$SETUP_ERROR" || return 1
+    restarts=$((restarts + $(now_ms) - started))
+    DETAILS="$DETAILS; the LNS's two restarts ${restarts}ms"
+    return "$verdict"
+}

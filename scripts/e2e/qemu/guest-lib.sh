@@ -134,6 +134,19 @@ start_backend() {
     wait_until 20000 listening srv "$BACKEND_ADDR"
 }
 
+# The back end's line on the L2TP server, added once by the first case that dials it. The LNS
+# listens on every address of the server but answers from the one its route back to the LAN
+# names (the first), so the line is on that address.
+L2TP_LINE=guest-l2tp
+l2tp_line_added() {
+    [ -e /run/l2tp-line ] && return 0
+    qor-backend line add --db /var/lib/qor/backend.db --area 中转加速 --name "$L2TP_LINE" \
+        --server "$SRV_ADDR" --type 2 --info handout --dial-user "$GOOD_USER" \
+        --dial-pass "$GOOD_PASSWORD" >/dev/null 2>&1 ||
+        fail "the L2TP line could not be added to the back end" || return 1
+    : >/run/l2tp-line
+}
+
 start_servers() {
     start_backend || {
         SETUP_ERROR="the back end did not start: $(tail -n 3 /var/log/backend.log)"
@@ -161,8 +174,20 @@ start_lns() {
     echo $! >/var/log/xl2tpd-srv.pid
 }
 
+# The LNS's pppd ends its session on its own time after the client hung up. Closing the tunnel
+# under a kernel-mode session that is still being torn down can lock the guest kernel's L2TP
+# code up (both processes spin in the kernel for good), so such sessions end first. A userspace
+# session holds nothing in the kernel, and after a killed client it stays until xl2tpd ends it.
+# The pattern is bracketed so that grep does not find its own command line.
+lns_sessions_gone() {
+    ! grep -q -s 'options[.]xl2tpd' /proc/[0-9]*/cmdline
+}
+
 stop_lns() {
     local pid
+    if [ -d /sys/module/l2tp_ppp ]; then
+        wait_until 10000 lns_sessions_gone
+    fi
     pid=$(cat /var/log/xl2tpd-srv.pid)
     kill -TERM "$pid" 2>/dev/null
     wait_until 5000 sh -c "! kill -0 $pid 2>/dev/null" || kill -KILL "$pid" 2>/dev/null
