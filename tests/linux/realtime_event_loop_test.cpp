@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -133,19 +135,26 @@ TEST(RealtimeEventLoop, QuitFromAnotherThreadEndsALongWaitPumping) {
 
 // A closed terminal (SIGHUP) must end a dial in order as well, not leave its changes behind.
 TEST(RealtimeEventLoop, EachTerminationSignalBecomesAQuitRequest) {
-    sigset_t before;
-    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    // Each signal goes to a child of its own, as to a program that starts its loop first: a
+    // thread some earlier test left in this program (a library's worker) has the signals open and
+    // would take a process-directed one with its default action.
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal_number);
-        RealtimeEventLoop loop;
-        loop.quit_on_signals();
-        const std::uint64_t start = loop.tick_count();
-        kill(getpid(), signal_number);
-        loop.run_until([&] { return loop.tick_count() - start > kFarMs; });
-        EXPECT_TRUE(loop.terminating());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            RealtimeEventLoop loop;
+            loop.quit_on_signals();
+            const std::uint64_t start = loop.tick_count();
+            kill(getpid(), signal_number);
+            loop.run_until([&] { return loop.tick_count() - start > kFarMs; });
+            _exit(loop.terminating() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the loop was not asked to quit";
     }
-    // The rest of the test program must die of SIGTERM again, as a time-out expects.
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
