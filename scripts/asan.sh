@@ -18,6 +18,7 @@ fi
 # A finding ends the program with a report instead of letting it run on in a damaged state.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt}
 mkdir -p build-asan/logs
 for p in "${programs[@]}"; do
     (
