@@ -109,7 +109,7 @@ std::string to_latin1(text_view s) {
     return out;
 }
 
-text trim(text_view s) {
+text_view trim_view(text_view s) {
     std::size_t b = 0;
     std::size_t e = s.size();
     while (b < e && s[b] <= 32) {
@@ -118,7 +118,11 @@ text trim(text_view s) {
     while (e > b && s[e - 1] <= 32) {
         --e;
     }
-    return text(s.substr(b, e - b));
+    return s.substr(b, e - b);
+}
+
+text trim(text_view s) {
+    return text(trim_view(s));
 }
 
 text mid_range(text_view s, std::size_t first, std::size_t last) {

@@ -25,6 +25,8 @@ std::string to_latin1(text_view s);
 
 // Removes leading and trailing characters whose code is 32 or below.
 text trim(text_view s);
+// The same, as a view into `s`.
+text_view trim_view(text_view s);
 
 // Characters a..b, counted from 1, both ends included; a range past the end stops at the end.
 text mid_range(text_view s, std::size_t first, std::size_t last);

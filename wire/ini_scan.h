@@ -10,18 +10,6 @@
 
 namespace qor::ini_scan {
 
-inline text_view trim_view(text_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && s[b] <= 32) {
-        ++b;
-    }
-    while (e > b && s[e - 1] <= 32) {
-        --e;
-    }
-    return s.substr(b, e - b);
-}
-
 // Calls on_section(name) for each section line and on_entry(key, value) for each entry that
 // follows a section; the views point into `content`.
 template <class OnSection, class OnEntry>
