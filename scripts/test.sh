@@ -30,20 +30,45 @@ mkdir -p build-asan build-fuzz
 background_build=$!
 
 # Long end-to-end suites live in scripts/e2e/*.sh; each prints its own case lines. Every suite
-# runs even when an earlier one failed, so one run shows all that is wrong.
+# runs even when an earlier one failed, so one run shows all that is wrong. The package suite
+# (mostly a compile and apt) shares no state with the others, so it runs beside them at low
+# priority, its output kept in a log and printed when it ends; the QEMU guest keeps its pace.
 passed=0
 failed=0
+run_suite() {  # run_suite SUITE: true when it passed; a suite that hangs fails, not CI's limit
+  timeout --kill-after=30 "${QOR_E2E_SUITE_LIMIT_S:-3000}" bash "$1"
+}
+beside_suite=scripts/e2e/package-install.sh
+beside_log=build/e2e-package-install.log
+beside_pid=""
+if [ -e "$beside_suite" ]; then
+  phase "${beside_suite} started beside the others"
+  ( nice -n 5 bash -c "$(declare -f run_suite); run_suite $beside_suite" >"$beside_log" 2>&1 ) &
+  beside_pid=$!
+fi
 for suite in scripts/e2e/*.sh; do
   [ -e "$suite" ] || continue
+  [ "$suite" = "$beside_suite" ] && continue
   phase "${suite}"
-  # A suite that hangs must fail the run, not hold it until CI's own limit.
-  if timeout --kill-after=30 "${QOR_E2E_SUITE_LIMIT_S:-3000}" bash "$suite"; then
+  if run_suite "$suite"; then
     passed=$((passed + 1))
   else
     echo "== ${suite}: FAILED"
     failed=$((failed + 1))
   fi
 done
+if [ -n "$beside_pid" ]; then
+  beside_ok=true
+  wait "$beside_pid" || beside_ok=false
+  phase "${beside_suite} (ran beside the others)"
+  cat "$beside_log"
+  if $beside_ok; then
+    passed=$((passed + 1))
+  else
+    echo "== ${beside_suite}: FAILED"
+    failed=$((failed + 1))
+  fi
+fi
 e2e_summary="e2e: ${passed} passed, ${failed} failed"
 
 # The core and Linux unit tests under the sanitizers, then every fuzz target for a short fixed
