@@ -25,4 +25,17 @@ extern const HelperAction kL2tpAction;
 std::optional<BusCaller> admit(sd_bus_message* call, const HelperAction& action,
                                sd_bus_error* error, int& result);
 
+// Reads the call's arguments of `types` into `out...`, then admits the caller as above; a message
+// that does not hold those arguments leaves its negative errno in `result` and no caller.
+template <class... Out>
+std::optional<BusCaller> read_and_admit(sd_bus_message* call, const HelperAction& action,
+                                        sd_bus_error* error, int& result, const char* types,
+                                        Out*... out) {
+    result = sd_bus_message_read(call, types, out...);
+    if (result < 0) {
+        return std::nullopt;
+    }
+    return admit(call, action, error, result);
+}
+
 }  // namespace qor::helper

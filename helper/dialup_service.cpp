@@ -139,11 +139,8 @@ int DialupService::put_credentials(sd_bus_message* m, void* self, sd_bus_error* 
     const char* name = nullptr;
     const char* user = nullptr;
     const char* password = nullptr;
-    int r = sd_bus_message_read(m, "sss", &name, &user, &password);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kConnectAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kConnectAction, e, r, "sss", &name, &user, &password);
     if (!caller) {
         return r;
     }
@@ -159,11 +156,8 @@ int DialupService::put_credentials(sd_bus_message* m, void* self, sd_bus_error* 
 
 int DialupService::get_entry(sd_bus_message* m, void* self, sd_bus_error* e) {
     const char* name = nullptr;
-    int r = sd_bus_message_read(m, "s", &name);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kConnectAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kConnectAction, e, r, "s", &name);
     if (!caller) {
         return r;
     }
@@ -172,28 +166,17 @@ int DialupService::get_entry(sd_bus_message* m, void* self, sd_bus_error* e) {
     }
     RasEntry entry;
     const int code = of(self).dialup_.GetEntryProps(from_utf8(name), entry);
-    sd_bus_message* reply = nullptr;
-    if ((r = sd_bus_message_new_method_return(m, &reply)) < 0) {
-        return r;
-    }
-    r = sd_bus_message_append(reply, "i", code);
-    if (r >= 0) {
-        r = append_entry_fields(reply, helper_bus::entry_to_fields(entry));
-    }
-    if (r >= 0) {
-        r = sd_bus_send(nullptr, reply, nullptr);
-    }
-    sd_bus_message_unref(reply);
-    return r;
+    return reply_with(m, [&](sd_bus_message* reply) {
+        const int appended = sd_bus_message_append(reply, "i", code);
+        return appended < 0 ? appended
+                            : append_entry_fields(reply, helper_bus::entry_to_fields(entry));
+    });
 }
 
 int DialupService::get_credentials(sd_bus_message* m, void* self, sd_bus_error* e) {
     const char* name = nullptr;
-    int r = sd_bus_message_read(m, "s", &name);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kConnectAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kConnectAction, e, r, "s", &name);
     if (!caller) {
         return r;
     }
@@ -203,30 +186,23 @@ int DialupService::get_credentials(sd_bus_message* m, void* self, sd_bus_error* 
     }
     DialParams params;
     const int code = of(self).dialup_.GetDialParams(from_utf8(name), params);
-    sd_bus_message* reply = nullptr;
-    if ((r = sd_bus_message_new_method_return(m, &reply)) < 0) {
-        return r;
-    }
     // The stored password is in it: its memory is wiped when the message goes.
-    sd_bus_message_sensitive(reply);
-    r = sd_bus_message_append(reply, "iss", code, to_utf8(params.UserName).c_str(),
-                              to_utf8(params.Password).c_str());
-    if (r >= 0) {
-        r = sd_bus_send(nullptr, reply, nullptr);
-    }
-    sd_bus_message_unref(reply);
-    return r;
+    const bool sensitive = true;
+    return reply_with(
+        m,
+        [&](sd_bus_message* reply) {
+            return sd_bus_message_append(reply, "iss", code, to_utf8(params.UserName).c_str(),
+                                         to_utf8(params.Password).c_str());
+        },
+        sensitive);
 }
 
 int DialupService::dial(sd_bus_message* m, void* self, sd_bus_error* e) {
     const char* name = nullptr;
     const char* user = nullptr;
     const char* password = nullptr;
-    int r = sd_bus_message_read(m, "sss", &name, &user, &password);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kConnectAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kConnectAction, e, r, "sss", &name, &user, &password);
     if (!caller) {
         return r;
     }
@@ -263,11 +239,8 @@ int DialupService::dial(sd_bus_message* m, void* self, sd_bus_error* e) {
 
 int DialupService::status(sd_bus_message* m, void* self, sd_bus_error* e) {
     std::uint32_t handle = 0;
-    int r = sd_bus_message_read(m, "u", &handle);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kConnectAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kConnectAction, e, r, "u", &handle);
     if (!caller) {
         return r;
     }
@@ -284,11 +257,8 @@ int DialupService::hang_up(sd_bus_message* m, void* self, sd_bus_error* e) {
     std::uint32_t handle = 0;
     std::int32_t wait_ms = 0;
     int events = 0;
-    int r = sd_bus_message_read(m, "uib", &handle, &wait_ms, &events);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kConnectAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kConnectAction, e, r, "uib", &handle, &wait_ms, &events);
     if (!caller) {
         return r;
     }
@@ -306,11 +276,8 @@ int DialupService::hang_up(sd_bus_message* m, void* self, sd_bus_error* e) {
 
 int DialupService::validate_name(sd_bus_message* m, void* self, sd_bus_error* e) {
     const char* name = nullptr;
-    int r = sd_bus_message_read(m, "s", &name);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kConnectAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kConnectAction, e, r, "s", &name);
     if (!caller) {
         return r;
     }
@@ -325,33 +292,22 @@ int DialupService::connections(sd_bus_message* m, void* self, sd_bus_error* e) {
     if (!caller) {
         return r;
     }
-    sd_bus_message* reply = nullptr;
-    if ((r = sd_bus_message_new_method_return(m, &reply)) < 0) {
-        return r;
-    }
-    r = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(su)");
-    for (const ActiveConnection& c : of(self).dialup_.GetConnection()) {
-        if (r >= 0 && of(self).owns_connection(c.handle, caller->uid)) {
-            r = sd_bus_message_append(reply, "(su)", to_utf8(c.EntryName).c_str(), c.handle);
+    return reply_with(m, [&](sd_bus_message* reply) {
+        int built = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(su)");
+        for (const ActiveConnection& c : of(self).dialup_.GetConnection()) {
+            if (built >= 0 && of(self).owns_connection(c.handle, caller->uid)) {
+                built =
+                    sd_bus_message_append(reply, "(su)", to_utf8(c.EntryName).c_str(), c.handle);
+            }
         }
-    }
-    if (r >= 0) {
-        r = sd_bus_message_close_container(reply);
-    }
-    if (r >= 0) {
-        r = sd_bus_send(nullptr, reply, nullptr);
-    }
-    sd_bus_message_unref(reply);
-    return r;
+        return built < 0 ? built : sd_bus_message_close_container(reply);
+    });
 }
 
 int DialupService::delete_entry(sd_bus_message* m, void* self, sd_bus_error* e) {
     const char* name = nullptr;
-    int r = sd_bus_message_read(m, "s", &name);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kConnectAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kConnectAction, e, r, "s", &name);
     if (!caller) {
         return r;
     }
@@ -370,11 +326,8 @@ int DialupService::delete_entry(sd_bus_message* m, void* self, sd_bus_error* e) 
 
 int DialupService::error_text(sd_bus_message* m, void* self, sd_bus_error* e) {
     std::int32_t code = 0;
-    int r = sd_bus_message_read(m, "i", &code);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kConnectAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kConnectAction, e, r, "i", &code);
     if (!caller) {
         return r;
     }
@@ -383,11 +336,8 @@ int DialupService::error_text(sd_bus_message* m, void* self, sd_bus_error* e) {
 
 int DialupService::counters(sd_bus_message* m, void* self, sd_bus_error* e) {
     std::uint32_t handle = 0;
-    int r = sd_bus_message_read(m, "u", &handle);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kConnectAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kConnectAction, e, r, "u", &handle);
     if (!caller) {
         return r;
     }
@@ -421,11 +371,8 @@ int DialupService::reset_counters(sd_bus_message* m, void* self, sd_bus_error* e
 
 int DialupService::projection(sd_bus_message* m, void* self, sd_bus_error* e) {
     std::uint32_t handle = 0;
-    int r = sd_bus_message_read(m, "u", &handle);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kConnectAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kConnectAction, e, r, "u", &handle);
     if (!caller) {
         return r;
     }

@@ -62,11 +62,8 @@ int DnsService::backend(sd_bus_message* m, void* self, sd_bus_error* e) {
 
 int DnsService::static_servers(sd_bus_message* m, void* self, sd_bus_error* e) {
     const char* adapter = nullptr;
-    int r = sd_bus_message_read(m, "s", &adapter);
-    if (r < 0) {
-        return r;
-    }
-    if (!admit(m, kRoutesDnsAction, e, r)) {
+    int r = 0;
+    if (!read_and_admit(m, kRoutesDnsAction, e, r, "s", &adapter)) {
         return r;
     }
     if (!is_adapter_name(adapter)) {
@@ -77,11 +74,8 @@ int DnsService::static_servers(sd_bus_message* m, void* self, sd_bus_error* e) {
 
 int DnsService::dhcp_servers(sd_bus_message* m, void* self, sd_bus_error* e) {
     const char* adapter = nullptr;
-    int r = sd_bus_message_read(m, "s", &adapter);
-    if (r < 0) {
-        return r;
-    }
-    if (!admit(m, kRoutesDnsAction, e, r)) {
+    int r = 0;
+    if (!read_and_admit(m, kRoutesDnsAction, e, r, "s", &adapter)) {
         return r;
     }
     if (!is_adapter_name(adapter)) {
@@ -93,11 +87,8 @@ int DnsService::dhcp_servers(sd_bus_message* m, void* self, sd_bus_error* e) {
 int DnsService::set_static_servers(sd_bus_message* m, void* self, sd_bus_error* e) {
     const char* adapter = nullptr;
     const char* servers = nullptr;
-    int r = sd_bus_message_read(m, "ss", &adapter, &servers);
-    if (r < 0) {
-        return r;
-    }
-    const auto caller = admit(m, kRoutesDnsAction, e, r);
+    int r = 0;
+    const auto caller = read_and_admit(m, kRoutesDnsAction, e, r, "ss", &adapter, &servers);
     if (!caller) {
         return r;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "helper/bus_reply.h"
 #include "helper/caller_gate.h"
 #include "helper/value_checks.h"
 #include "hostnet/route_journal.h"
@@ -58,14 +59,6 @@ ForwardRow created_row(const std::optional<std::vector<ForwardRow>>& before,
     return requested;
 }
 
-int send_and_unref(sd_bus_message* reply, int r) {
-    if (r >= 0) {
-        r = sd_bus_send(nullptr, reply, nullptr);
-    }
-    sd_bus_message_unref(reply);
-    return r;
-}
-
 }  // namespace
 
 const char* RoutesService::interface_name() const {
@@ -116,23 +109,21 @@ int RoutesService::forward_table(sd_bus_message* m, void* self, sd_bus_error* e)
         return r;
     }
     const auto rows = of(self).routing_.forward_table();
-    sd_bus_message* reply = nullptr;
-    if ((r = sd_bus_message_new_method_return(m, &reply)) < 0) {
-        return r;
-    }
-    r = sd_bus_message_append(reply, "b", rows.has_value());
-    if (r >= 0) {
-        r = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, kRowType);
-    }
-    for (const ForwardRow& row : rows.value_or(std::vector<ForwardRow>{})) {
-        if (r >= 0) {
-            r = append_row(reply, row);
+    return reply_with(m, [&](sd_bus_message* reply) {
+        int built = sd_bus_message_append(reply, "b", rows.has_value());
+        if (built >= 0) {
+            built = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, kRowType);
         }
-    }
-    if (r >= 0) {
-        r = sd_bus_message_close_container(reply);
-    }
-    return send_and_unref(reply, r);
+        for (const ForwardRow& row : rows.value_or(std::vector<ForwardRow>{})) {
+            if (built >= 0) {
+                built = append_row(reply, row);
+            }
+        }
+        if (built >= 0) {
+            built = sd_bus_message_close_container(reply);
+        }
+        return built;
+    });
 }
 
 int RoutesService::add_route(sd_bus_message* m, void* self, sd_bus_error* e) {
@@ -196,33 +187,31 @@ int RoutesService::neighbours(sd_bus_message* m, void* self, sd_bus_error* e) {
     if (!admit(m, kRoutesDnsAction, e, r)) {
         return r;
     }
-    sd_bus_message* reply = nullptr;
-    if ((r = sd_bus_message_new_method_return(m, &reply)) < 0) {
-        return r;
-    }
-    r = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(uuayi)");
-    for (const NeighbourEntry& n : of(self).routing_.neighbour_table()) {
-        if (r >= 0) {
-            r = sd_bus_message_open_container(reply, SD_BUS_TYPE_STRUCT, "uuayi");
+    return reply_with(m, [&](sd_bus_message* reply) {
+        int built = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(uuayi)");
+        for (const NeighbourEntry& n : of(self).routing_.neighbour_table()) {
+            if (built >= 0) {
+                built = sd_bus_message_open_container(reply, SD_BUS_TYPE_STRUCT, "uuayi");
+            }
+            if (built >= 0) {
+                built = sd_bus_message_append(reply, "uu", n.interface_index, n.address);
+            }
+            if (built >= 0) {
+                built = sd_bus_message_append_array(reply, 'y', n.physical_address.data(),
+                                                    n.physical_address.size());
+            }
+            if (built >= 0) {
+                built = sd_bus_message_append(reply, "i", static_cast<std::int32_t>(n.type));
+            }
+            if (built >= 0) {
+                built = sd_bus_message_close_container(reply);
+            }
         }
-        if (r >= 0) {
-            r = sd_bus_message_append(reply, "uu", n.interface_index, n.address);
+        if (built >= 0) {
+            built = sd_bus_message_close_container(reply);
         }
-        if (r >= 0) {
-            r = sd_bus_message_append_array(reply, 'y', n.physical_address.data(),
-                                            n.physical_address.size());
-        }
-        if (r >= 0) {
-            r = sd_bus_message_append(reply, "i", static_cast<std::int32_t>(n.type));
-        }
-        if (r >= 0) {
-            r = sd_bus_message_close_container(reply);
-        }
-    }
-    if (r >= 0) {
-        r = sd_bus_message_close_container(reply);
-    }
-    return send_and_unref(reply, r);
+        return built;
+    });
 }
 
 int RoutesService::adapters(sd_bus_message* m, void* self, sd_bus_error* e) {
@@ -230,41 +219,39 @@ int RoutesService::adapters(sd_bus_message* m, void* self, sd_bus_error* e) {
     if (!admit(m, kRoutesDnsAction, e, r)) {
         return r;
     }
-    sd_bus_message* reply = nullptr;
-    if ((r = sd_bus_message_new_method_return(m, &reply)) < 0) {
-        return r;
-    }
-    r = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(sua(uu)au)");
-    for (const Adapter& a : of(self).routing_.adapters()) {
-        if (r >= 0) {
-            r = sd_bus_message_open_container(reply, SD_BUS_TYPE_STRUCT, "sua(uu)au");
-        }
-        if (r >= 0) {
-            r = sd_bus_message_append(reply, "su", to_utf8(a.name).c_str(), a.index);
-        }
-        if (r >= 0) {
-            r = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(uu)");
-        }
-        for (const AdapterAddress& address : a.addresses) {
-            if (r >= 0) {
-                r = sd_bus_message_append(reply, "(uu)", address.address, address.mask);
+    return reply_with(m, [&](sd_bus_message* reply) {
+        int built = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(sua(uu)au)");
+        for (const Adapter& a : of(self).routing_.adapters()) {
+            if (built >= 0) {
+                built = sd_bus_message_open_container(reply, SD_BUS_TYPE_STRUCT, "sua(uu)au");
+            }
+            if (built >= 0) {
+                built = sd_bus_message_append(reply, "su", to_utf8(a.name).c_str(), a.index);
+            }
+            if (built >= 0) {
+                built = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(uu)");
+            }
+            for (const AdapterAddress& address : a.addresses) {
+                if (built >= 0) {
+                    built = sd_bus_message_append(reply, "(uu)", address.address, address.mask);
+                }
+            }
+            if (built >= 0) {
+                built = sd_bus_message_close_container(reply);
+            }
+            if (built >= 0) {
+                built = sd_bus_message_append_array(reply, 'u', a.gateways.data(),
+                                                    a.gateways.size() * sizeof(ipv4_address));
+            }
+            if (built >= 0) {
+                built = sd_bus_message_close_container(reply);
             }
         }
-        if (r >= 0) {
-            r = sd_bus_message_close_container(reply);
+        if (built >= 0) {
+            built = sd_bus_message_close_container(reply);
         }
-        if (r >= 0) {
-            r = sd_bus_message_append_array(reply, 'u', a.gateways.data(),
-                                            a.gateways.size() * sizeof(ipv4_address));
-        }
-        if (r >= 0) {
-            r = sd_bus_message_close_container(reply);
-        }
-    }
-    if (r >= 0) {
-        r = sd_bus_message_close_container(reply);
-    }
-    return send_and_unref(reply, r);
+        return built;
+    });
 }
 
 }  // namespace qor::helper
