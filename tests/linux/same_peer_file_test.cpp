@@ -84,7 +84,7 @@ struct SamePeerFileTest : ::testing::Test {
     NoBackEnd no_back_end;
 };
 
-TEST_F(SamePeerFileTest, ClientConnectAndHeadlessDialWriteTheSameFiles) {
+TEST_F(SamePeerFileTest, ClientConnectAndTestModeDialWriteTheSameFiles) {
     struct Case {
         const char* name;
         bool l2tp;

@@ -59,9 +59,8 @@ const char* connect_usage() {
            "safeguards go through qor-helperd, as the desktop client's do when it is not root.\n"
            "Prints STATUS (the window's status line), MESSAGE (message boxes), DIALUP (a refused\n"
            "entry, credentials or dial call: code and text), CONNECTED, TRAFFIC, DROPPED,\n"
-           "RECONNECTED, IDLE. Exit status: 0 connected and disconnected, 2 "
-           "usage, 3 not decided in\n"
-           "time, 4 login or connection failed.\n";
+           "RECONNECTED, IDLE. Exit status: 0 connected and disconnected, 2 usage, 3 not decided\n"
+           "in time, 4 login or connection failed.\n";
 }
 
 namespace {

@@ -49,8 +49,8 @@ const char* dial_usage() {
            "         (--password-stdin | --password-file FILE)\n"
            "         [--encryption strong|optional] [--watchdog-ms MS] [--hold-ms MS]\n"
            "         [--counters-ms MS] [--redials N] [--entry NAME]\n"
-           "         [--service pppd|helper|sim] [--sim-scenario FILE] [--phonebook DIR] [--pppd "
-           "PROGRAM]\n"
+           "         [--service pppd|helper|sim] [--sim-scenario FILE] [--phonebook DIR]\n"
+           "         [--pppd PROGRAM]\n"
            "Prints one line per event (STATE, CONNECTED, COUNTERS, ERROR, WATCHDOG, DROPPED,\n"
            "REDIAL, HUNGUP). Exit status: 0 connected and hung up, 2 usage, 3 watchdog,\n"
            "4 dial error, 5 dropped, 6 interrupted before connecting.\n";
