@@ -3,16 +3,21 @@
 # names is on the page, and every option on the page is in the help (--help and --version
 # excepted: every program answers them, which programs_answer_help_and_version checks). The
 # pages also format without warnings, as lintian reads them.
-# Usage: programs_man_pages_test.sh PROGRAM PAGE [PROGRAM PAGE ...]
+# Usage: programs_man_pages_test.sh PROGRAM[+COMMAND...] PAGE [PROGRAM PAGE ...]
+# PROGRAM+COMMAND: the page also documents `PROGRAM COMMAND --help` (qorctl's test mode).
 set -u
 fail=0
 options_of() { grep -oE -- '--[a-z][a-z0-9-]*' | sort -u; }
 while [ $# -ge 2 ]; do
-    program=$1 page=$2
+    program=${1%%+*} page=$2
+    commands=""
+    [ "$program" = "$1" ] || commands=$(echo "${1#*+}" | tr + ' ')
     shift 2
     name=$(basename "$program")
     # The helper prints its usage on standard error: both streams count, the status does not.
-    help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help 2>&1 | options_of)
+    help=$(for command in "" $commands; do
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" $command --help 2>&1
+    done | options_of)
     on_page=$(sed 's/\\-/-/g; s/\\f[BIRP]//g' "$page" | options_of)
     if [ -z "$help" ]; then
         echo "FAIL: $name --help names no option"

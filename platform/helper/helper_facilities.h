@@ -38,7 +38,7 @@ struct HelperFacilities {
 };
 
 // The dial-up service alone through the helper, owning its connection: for programs that need
-// nothing else of the helper (the headless driver).
+// nothing else of the helper.
 struct HelperConnectionHolder {
     HelperConnectionHolder(EventLoop& loop, const std::string& address)
         : held_connection(loop, address) {}

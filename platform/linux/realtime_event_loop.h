@@ -1,8 +1,8 @@
 #pragma once
-// The window thread's event loop for programs without a window toolkit (the headless driver, a
-// command-line front end): timers on the monotonic clock, work posted from other threads, and a
-// quit flag that SIGINT, SIGTERM and SIGHUP may raise. Timers belong to the thread that runs the
-// loop; only post() and request_quit() may be called from elsewhere.
+// The window thread's event loop for programs without a window toolkit (qorctl and its test
+// mode): timers on the monotonic clock, work posted from other threads, and a quit flag that
+// SIGINT, SIGTERM and SIGHUP may raise. Timers belong to the thread that runs the loop; only
+// post() and request_quit() may be called from elsewhere.
 
 #include <atomic>
 #include <cstdint>

@@ -12,11 +12,6 @@ namespace qor::linux_impl {
 
 namespace {
 
-// The journal sits beside the phonebook, in memory like everything it names.
-std::string journal_folder(const PppdSettings& pppd) {
-    return (std::filesystem::path(pppd.phonebook_dir).parent_path() / "journal").string();
-}
-
 // The stand-in with the simulated dial-up, else the helper's facility when the helper is used,
 // else the host's own.
 template <typename Facility>
@@ -25,6 +20,11 @@ Facility* choose(bool simulated, Facility& stand_in, Facility* through_helper, F
 }
 
 }  // namespace
+
+// The journal sits beside the phonebook, in memory like everything it names.
+std::string host_journal_folder(const PppdSettings& pppd) {
+    return (std::filesystem::path(pppd.phonebook_dir).parent_path() / "journal").string();
+}
 
 bool reaches_host_through_helper(const std::string& dialup, bool running_as_root) {
     return dialup == "helper" || (dialup == "pppd" && !running_as_root);
@@ -45,7 +45,7 @@ HostPlatform::HostPlatform(EventLoop& loop, HostPlatformOptions options)
             // takes over the changes of ended runs, which a simulated or a never-dialling run
             // would then hold without putting them back.
             if (kind != "sim") {
-                host_journal_.emplace(journal_folder(options_.dialup_settings.pppd));
+                host_journal_.emplace(host_journal_folder(options_.dialup_settings.pppd));
             }
             dialup_ = make_dialup(kind, options_.dialup_settings, loop_, host_routing_,
                                   host_journal_ ? &*host_journal_ : nullptr);

@@ -42,6 +42,9 @@ struct HostPlatformOptions {
     DialupSettings dialup_settings;
 };
 
+// Where a dial in this process writes its changes to the host: beside the phonebook folder.
+std::string host_journal_folder(const PppdSettings& pppd);
+
 // Whether the host's privileged facilities are reached through qor-helperd.
 bool reaches_host_through_helper(const std::string& dialup, bool running_as_root);
 

@@ -27,6 +27,9 @@ const char kCtlUsage[] =
     "  disconnect          end the connection\n"
     "  autostart [on|off]  start the desktop client with the session, or not (no argument:\n"
     "                      say which)\n"
+    "  test dial|connect|restore ...\n"
+    "                      drives one dial or the window's connect procedure for the test\n"
+    "                      suites; see qorctl(1)\n"
     "\n"
     "Options:\n"
     "  --json              print data as JSON (connect: one object per line)\n"
@@ -140,6 +143,10 @@ std::optional<CtlOptions> parse_ctl_options(int argc, const char* const* argv, s
         } else if (have_command && o.command == Command::Autostart && !o.autostart &&
                    (arg == "on" || arg == "off")) {
             o.autostart = arg == "on";
+        } else if (arg == "test" && !have_command) {
+            // The test mode takes none of the options above: it must come first.
+            error = "the test mode takes no global options: qorctl test dial|connect|restore ...";
+            return std::nullopt;
         } else if (const auto command = kCommands.find(arg);
                    command != kCommands.end() && !have_command) {
             o.command = command->second;

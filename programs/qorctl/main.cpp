@@ -1,5 +1,6 @@
 // qorctl: the command-line front end of the client, over the same core, settings store and
-// remembered login as the desktop client.
+// remembered login as the desktop client. `qorctl test ...` is its test mode (test_mode/), which
+// takes its own options and leaves the user's settings alone.
 
 #include <iostream>
 #include <string>
@@ -7,11 +8,15 @@
 #include "commands.h"
 #include "ctl_options.h"
 #include "exit_codes.h"
+#include "test_mode.h"
 #include "wire/deployment.h"
 
 int main(int argc, char** argv) {
     using namespace qor;
     using namespace qor::ctl;
+    if (argc >= 2 && std::string(argv[1]) == "test") {
+        return qor::test_mode::run_test_mode(argc - 2, argv + 2);
+    }
     std::string error;
     const auto options = parse_ctl_options(argc - 1, argv + 1, error);
     if (!options) {

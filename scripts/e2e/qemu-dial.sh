@@ -95,19 +95,19 @@ fetch_kernel() {
         depmod -b "$KERNEL_TREE" "$KERNEL_VERSION"
 }
 
-# The headless driver and the reference back end, when this tree has them, so the client's own
-# code does the dialling and logs in.
+# qorctl, whose test mode drives the dials, and the reference back end, when this tree has them,
+# so the client's own code does the dialling and logs in.
 find_driver() {
     DRIVER=""
     BACKEND=""
     HELPERD=""
-    [ -e "$ROOT/programs/qor-headless/CMakeLists.txt" ] || return 0
+    [ -e "$ROOT/programs/qorctl/test_mode/CMakeLists.txt" ] || return 0
     if [ ! -d "$ROOT/build" ] || [ ! -e "$ROOT/build/build.ninja" ]; then
         (cd "$ROOT" && timeout 300 cmake --preset default >/dev/null)
     fi
-    timeout 900 cmake --build "$ROOT/build" -j2 --target qor-headless qor-backend qor-helperd \
+    timeout 900 cmake --build "$ROOT/build" -j2 --target qorctl qor-backend qor-helperd \
         >/dev/null
-    DRIVER="$ROOT/build/programs/qor-headless/qor-headless"
+    DRIVER="$ROOT/build/programs/qorctl/qorctl"
     BACKEND="$ROOT/build/backend/qor-backend"
     HELPERD="$ROOT/build/programs/qor-helperd/qor-helperd"
 }

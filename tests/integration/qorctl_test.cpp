@@ -364,6 +364,7 @@ TEST(QorctlOptions, RefusesWhatItCannotUse) {
         {{"areas", "--dialup", "modem"}, "pppd, helper or sim"},
         {{"autostart", "maybe"}, "unknown argument"},
         {{"autostart", "on", "off"}, "unknown argument"},
+        {{"--json", "test", "dial"}, "test mode takes no global options"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv;

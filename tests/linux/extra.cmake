@@ -17,9 +17,9 @@ if(NOT TARGET PkgConfig::HTTPLIB)
 endif()
 target_link_libraries(${target} PRIVATE PkgConfig::HTTPLIB)
 
-# The headless driver's session and command line.
-if(TARGET qor_headless_lib)
-  target_link_libraries(${target} PRIVATE qor_headless_lib)
+# The session and command line of qorctl's test mode.
+if(TARGET qor_ctl_test_mode)
+  target_link_libraries(${target} PRIVATE qor_ctl_test_mode)
 endif()
 
 # OpenSSL only cross-checks the core's own MD5; nothing in the client links it.

@@ -1,4 +1,4 @@
-// The client's connect and the command-line dial build their entry in one place, so for the same
+// The client's connect and the test mode's dial build their entry in one place, so for the same
 // line and options the pppd layer writes byte for byte the same files.
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ struct SamePeerFileTest : ::testing::Test {
     NoBackEnd no_back_end;
 };
 
-TEST_F(SamePeerFileTest, ClientConnectAndHeadlessDialWriteTheSameFiles) {
+TEST_F(SamePeerFileTest, ClientConnectAndTestModeDialWriteTheSameFiles) {
     struct Case {
         const char* name;
         bool l2tp;
@@ -122,8 +122,8 @@ TEST_F(SamePeerFileTest, ClientConnectAndHeadlessDialWriteTheSameFiles) {
         const auto client_files = entry_files(settings.phonebook_dir);
         w.btn_disconn.click();
 
-        // The command-line dial of the same line under the same entry name.
-        headless::DialOptions options;
+        // The test mode's dial of the same line under the same entry name.
+        test_mode::DialOptions options;
         options.l2tp = c.l2tp;
         options.strong_encryption = c.strong;
         options.server = "10.0.0.1";
@@ -131,13 +131,13 @@ TEST_F(SamePeerFileTest, ClientConnectAndHeadlessDialWriteTheSameFiles) {
         options.password = "s3cret pass";
         options.entry_name = entry;
         std::ostringstream out;
-        headless::DialSession session(loop, *pppd, options, out);
+        test_mode::DialSession session(loop, *pppd, options, out);
         ASSERT_TRUE(session.start()) << out.str();
-        const auto headless_files = entry_files(settings.phonebook_dir);
+        const auto test_mode_files = entry_files(settings.phonebook_dir);
         session.finish();
 
         EXPECT_GE(client_files.size(), 2u);  // at least the peer and the secret file
-        EXPECT_EQ(client_files, headless_files);
+        EXPECT_EQ(client_files, test_mode_files);
     }
 }
 

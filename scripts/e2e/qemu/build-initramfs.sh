@@ -79,7 +79,7 @@ add_programs() {
     mv "$ROOTFS/usr/sbin/pppd" "$ROOTFS/usr/sbin/pppd.real"
     install -m 0755 "$HERE/pppd-wrapper" "$ROOTFS/usr/sbin/pppd"
     if [ -n "$DRIVER" ]; then
-        install_program "$DRIVER" /usr/bin/qor-headless
+        install_program "$DRIVER" /usr/bin/qorctl
     fi
     if [ -n "$DRIVER$BACKEND" ]; then
         add_gconv

@@ -1,4 +1,4 @@
-# The client as a user runs it: not root. `qor-headless connect --service helper` runs as an
+# The client as a user runs it: not root. `qorctl test connect --service helper` runs as an
 # unprivileged user and reaches pppd and the routing table only through qor-helperd on the
 # guest's system bus, which asks polkit about every call. The bus, polkitd and the helper start
 # with the first of these cases and stay for the others, as on a desktop. The helper runs in the
@@ -21,7 +21,7 @@ ALL_CASES="$ALL_CASES $HELPER_CASES"
 # A tree without the driver or the helper has nothing to run these cases with.
 helper_missing() {
     [ "$CLIENT_KIND" = driver ] && [ -x "$HELPERD" ] && [ -x /usr/bin/qor-backend ] && return 1
-    DETAILS="skipped: this build has no qor-headless, qor-helperd or back end"
+    DETAILS="skipped: this build has no qorctl, qor-helperd or back end"
 }
 
 on_system_bus() {
@@ -59,7 +59,7 @@ helper_client_start() {
     : >"$DRIVER_LOG"
     # The password travels on a pipe; setpriv by its path, busybox's applet knows no --reuid.
     printf '%s\n' demo123 | setsid "$IP" netns exec "$LAN_NS" /usr/bin/setpriv --reuid="$uid" \
-        --regid="$uid" --clear-groups "$DRIVER" connect --service helper \
+        --regid="$uid" --clear-groups "$DRIVER" test connect --service helper \
         --backend "$BACKEND_ADDR" --deployment /e2e/qor-deployment.ini --login demo \
         --password-stdin --area 中转加速 --line "$line" --protocol "$protocol" "$@" \
         >"$DRIVER_LOG" 2>&1 &

@@ -106,7 +106,7 @@ dial_processes() {
 tunnel_connect() {
     mark connect
     : >"$DRIVER_LOG"
-    printf '%s\n' demo123 | setsid "$IP" netns exec "$LAN_NS" "$DRIVER" connect \
+    printf '%s\n' demo123 | setsid "$IP" netns exec "$LAN_NS" "$DRIVER" test connect \
         --backend "$BACKEND_ADDR" --deployment /e2e/qor-deployment.ini --login demo \
         --password-stdin --area 中转加速 --line "$TUNNEL_LINE" --protocol "$TUNNEL_PROTOCOL" \
         >"$DRIVER_LOG" 2>&1 &
@@ -168,7 +168,7 @@ tunnel_case() {
     # Only after a failure can anything be left; a start of the client puts back what its
     # journal names, and the server's route is taken away by hand in case the journal missed it.
     if [ "$verdict" != 0 ]; then
-        in_ns "$LAN_NS" "$DRIVER" restore >/dev/null 2>&1
+        in_ns "$LAN_NS" "$DRIVER" test restore >/dev/null 2>&1
         "$IP" -n "$LAN_NS" route del "$TUNNEL_SERVER/32" 2>/dev/null
     fi
     DETAILS="$DETAILS (guest time $(($(now_ms) - CASE_START))ms:$MARKS)"
@@ -273,7 +273,7 @@ kill9_and_restore() {
     collect_driver_status
     DRIVER_PID=""
     mark killed
-    restored=$(in_ns "$LAN_NS" "$DRIVER" restore 2>&1 | tr '\n' ' ')
+    restored=$(in_ns "$LAN_NS" "$DRIVER" test restore 2>&1 | tr '\n' ' ')
     mark restored
     case "$restored" in
         *"RESTORED pending=0"*) ;;

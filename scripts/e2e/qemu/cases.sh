@@ -188,7 +188,7 @@ case_l2tp_wrong_password() {
 parsed_options() {
     local user=$1 password=$2
     : >/var/log/dryrun.out
-    printf '%s\n' "$password" | timeout 30 "$DRIVER" dial --protocol pptp --encryption strong \
+    printf '%s\n' "$password" | timeout 30 "$DRIVER" test dial --protocol pptp --encryption strong \
         --server "$SRV_ADDR" --user "$user" --password-stdin --pppd /e2e/pppd-dryrun \
         >/var/log/driver.log 2>&1
     grep '# (from /run/qorclient/peers/' /var/log/dryrun.out |
@@ -198,7 +198,7 @@ parsed_options() {
 # Dials the L2TP server with the given account and hangs up; true when it connected.
 dial_account() {
     local user=$1 password=$2
-    printf '%s\n' "$password" | timeout 40 "$IP" netns exec cli "$DRIVER" dial --protocol l2tp \
+    printf '%s\n' "$password" | timeout 40 "$IP" netns exec cli "$DRIVER" test dial --protocol l2tp \
         --encryption optional --server "$SRV_ADDR" --user "$user" --password-stdin \
         --watchdog-ms "$WATCHDOG_MS" --hold-ms 200 >/var/log/driver.log 2>&1 &&
         grep -q '^CONNECTED' /var/log/driver.log || return 1
@@ -229,11 +229,11 @@ case_hostile_values() {
         dialled=$((dialled + 1))
     done </e2e/hostile-values.tsv
     # What cannot be made safe is refused before anything runs.
-    echo x | timeout 30 "$DRIVER" dial --protocol pptp --server "$SRV_ADDR;touch /tmp/pwned" \
+    echo x | timeout 30 "$DRIVER" test dial --protocol pptp --server "$SRV_ADDR;touch /tmp/pwned" \
         --user "$GOOD_USER" --password-stdin >/var/log/driver.log 2>&1
     grep -q '^ERROR 87 ' /var/log/driver.log ||
         fail "a server address with a shell command was not refused" || return 1
-    echo x | timeout 30 "$DRIVER" dial --protocol pptp --server "$SRV_ADDR" \
+    echo x | timeout 30 "$DRIVER" test dial --protocol pptp --server "$SRV_ADDR" \
         --user "$(printf 'alice\ndefaultroute')" --password-stdin >/var/log/driver.log 2>&1
     grep -q '^ERROR 87 ' /var/log/driver.log ||
         fail "a user name with a line break was not refused" || return 1
@@ -248,7 +248,7 @@ case_hostile_values() {
 client_connect() {
     local line=$1
     : >/var/log/driver.log
-    printf '%s\n' demo123 | timeout 60 "$IP" netns exec cli "$DRIVER" connect \
+    printf '%s\n' demo123 | timeout 60 "$IP" netns exec cli "$DRIVER" test connect \
         --backend "$BACKEND_ADDR" --deployment /e2e/qor-deployment.ini --login demo \
         --password-stdin --area 中转加速 --line "$line" --protocol pptp --hold-ms 4000 \
         >/var/log/driver.log 2>&1
@@ -321,7 +321,7 @@ case_client_drop_redial() {
         return 0
     }
     : >/var/log/driver.log
-    printf '%s\n' demo123 | setsid "$IP" netns exec cli "$DRIVER" connect \
+    printf '%s\n' demo123 | setsid "$IP" netns exec cli "$DRIVER" test connect \
         --backend "$BACKEND_ADDR" --deployment /e2e/qor-deployment.ini --login demo \
         --password-stdin --area 中转加速 --line guest-pptp --protocol pptp --redial \
         >/var/log/driver.log 2>&1 &

@@ -1,9 +1,9 @@
-# The client side dialled by the client's own code: the headless driver over the dial-up layer
+# The client side dialled by the client's own code: qorctl's test mode over the dial-up layer
 # (entry and secrets files, pppd, pptp, xl2tpd as the layer runs them). Same functions as
 # client-pppd.sh; see there for what each promises.
 
 CLIENT_KIND=driver
-DRIVER=/usr/bin/qor-headless
+DRIVER=/usr/bin/qorctl
 DRIVER_LOG=/var/log/driver.log
 PHONEBOOK=/run/qorclient/peers
 # The dial-up error code the user sees for refused credentials.
@@ -21,7 +21,7 @@ client_dial() {
     : >/var/log/pppd-exit.log
     DIAL_START=$(now_ms)
     # The password travels on a pipe: never on a command line, where /proc shows it to anyone.
-    printf '%s\n' "$password" | setsid "$IP" netns exec "$CLIENT_NS" "$DRIVER" dial \
+    printf '%s\n' "$password" | setsid "$IP" netns exec "$CLIENT_NS" "$DRIVER" test dial \
         --protocol "${protocol%%-*}" --encryption "$variant" --server "$server" \
         --user "$user" --password-stdin --watchdog-ms "$WATCHDOG_MS" --counters-ms 500 \
         --redials "$REDIALS" >"$DRIVER_LOG" 2>&1 &
@@ -108,7 +108,7 @@ client_leftovers() {
     local pids files
     wait_until 10000 sh -c "[ -z \"\$(/usr/bin/ip -n $CLIENT_NS -o link show type ppp)\" ]" ||
         echo "interface $("$IP" -n "$CLIENT_NS" -o link show type ppp | awk '{print $2}' | tr -d :)"
-    pids=$(pids_in_ns "$CLIENT_NS" pppd pppd.real pptp xl2tpd qor-headless)
+    pids=$(pids_in_ns "$CLIENT_NS" pppd pppd.real pptp xl2tpd qorctl)
     [ -z "$pids" ] || echo "processes $(for p in $pids; do cat /proc/$p/comm; done | tr '\n' ' ')"
     # The layer's own up and down scripts stay; entries, secrets, pid files and pipes must not.
     files=$(ls "$PHONEBOOK" 2>/dev/null | grep -v -E '^qor-ip-(up|down)$' | tr '\n' ' ')

@@ -59,7 +59,7 @@ lan_route_device() {
 # Ends every LAN-side process a failed routed case may have left, and the routes they left.
 reset_lan_side() {
     local pid
-    for pid in $(pids_in_ns "$LAN_NS" pppd pppd.real pptp xl2tpd ping qor-headless); do
+    for pid in $(pids_in_ns "$LAN_NS" pppd pppd.real pptp xl2tpd ping qorctl); do
         kill -KILL "$pid" 2>/dev/null || true
     done
     "$IP" -n "$LAN_NS" route del "$SRV_ADDR/32" 2>/dev/null || true

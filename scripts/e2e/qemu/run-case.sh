@@ -3,7 +3,7 @@
 # the logs that explain a failure.
 set -u
 . /e2e/guest-lib.sh
-if [ -x /usr/bin/qor-headless ]; then
+if [ -x /usr/bin/qorctl ]; then
     . /e2e/client-driver.sh
 else
     . /e2e/client-pppd.sh

@@ -11,22 +11,19 @@
 #include "connection/connection_controller.h"
 #include "dial_session.h"
 #include "hostnet/l2tp_preparation.h"
-#include "platform/helper/helper_facilities.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/iconv/iconv_codec.h"
-#include "platform/linux/netlink_routing.h"
 #include "platform/linux/pppd/l2tp_availability.h"
 #include "platform/linux/realtime_event_loop.h"
 #include "platform/wait_pumping.h"
-#include "programs/common/make_dialup.h"
+#include "programs/common/host_platform.h"
 #include "programs/common/simulated_platform.h"
-#include "real_host.h"
 #include "refusal_reporting_dialup.h"
 #include "sim/sim_host.h"
 #include "wire/deployment.h"
 #include "wire/transforms.h"
 
-namespace qor::headless {
+namespace qor::test_mode {
 
 namespace {
 
@@ -51,7 +48,7 @@ struct ConnectOptions {
 }  // namespace
 
 const char* connect_usage() {
-    return "usage: qor-headless connect --login NAME --password-stdin --area AREA --line LINE\n"
+    return "usage: qorctl test connect --login NAME --password-stdin --area AREA --line LINE\n"
            "         [--protocol pptp|l2tp] [--backend HOST:PORT] [--deployment FILE]\n"
            "         [--hold-ms MS] [--connect-limit-ms MS] [--redial] [--service "
            "pppd|helper|sim]\n"
@@ -62,9 +59,8 @@ const char* connect_usage() {
            "safeguards go through qor-helperd, as the desktop client's do when it is not root.\n"
            "Prints STATUS (the window's status line), MESSAGE (message boxes), DIALUP (a refused\n"
            "entry, credentials or dial call: code and text), CONNECTED, TRAFFIC, DROPPED,\n"
-           "RECONNECTED, IDLE. Exit status: 0 connected and disconnected, 2 "
-           "usage, 3 not decided in\n"
-           "time, 4 login or connection failed.\n";
+           "RECONNECTED, IDLE. Exit status: 0 connected and disconnected, 2 usage, 3 not decided\n"
+           "in time, 4 login or connection failed.\n";
 }
 
 namespace {
@@ -130,14 +126,22 @@ std::optional<ConnectOptions> parse(int argc, char** argv, std::string& error) {
     return o;
 }
 
-// The stand-ins' platform with the routes, DNS servers and services of qor-helperd, as the
-// desktop client has them when it is not root (the caller puts the helper's dial-up in `base`).
-Platform through_helper(const Platform& base, helper_bus::HelperFacilities& helper) {
-    return Platform{base.loop,          base.toolkit,      base.http,        base.store,
-                    base.secrets,       base.deployment,   base.traditional, helper.routing,
-                    helper.dns_servers, base.browser_data, base.dialup,      base.hotkeys,
-                    base.processes,     helper.services,   base.icmp,        base.identity,
-                    helper.journal,     helper.tunnel_dns, helper.ipv6_guard};
+// The stand-ins' platform with the host's side from `host`: routes, DNS servers, the tunnel's
+// safeguards and the journal (the host's own with pppd, qor-helperd's with the helper, stand-ins
+// with the simulated service). The system services too when they go through the helper, as the
+// desktop client's do when it is not root; in this process they stay stand-ins, so a test run
+// restarts no service of the machine. Processes and the user's identity always stay stand-ins.
+Platform over_host(const Platform& base, linux_impl::HostPlatform& host) {
+    return Platform{base.loop,          base.toolkit,
+                    base.http,          base.store,
+                    base.secrets,       base.deployment,
+                    base.traditional,   host.routing(),
+                    host.dns_servers(), base.browser_data,
+                    base.dialup,        base.hotkeys,
+                    base.processes,     host.through_helper() ? host.services() : base.services,
+                    base.icmp,          base.identity,
+                    host.journal(),     host.tunnel_dns(),
+                    host.ipv6_guard()};
 }
 
 // Prints what the user would read as it changes: the status line, message boxes, traffic.
@@ -177,14 +181,14 @@ int run_connect(int argc, char** argv) {
     std::string error;
     const auto o = parse(argc, argv, error);
     if (!o) {
-        std::cerr << "qor-headless: " << error << "\n" << connect_usage();
+        std::cerr << "qorctl: " << error << "\n" << connect_usage();
         return kUsage;
     }
     std::optional<Deployment> deployment = o->deployment_file.empty()
                                                ? default_deployment()
                                                : load_deployment_file(o->deployment_file, &error);
     if (!deployment) {
-        std::cerr << "qor-headless: " << error << "\n";
+        std::cerr << "qorctl: " << error << "\n";
         return kUsage;
     }
     if (!o->backend.empty()) {
@@ -196,52 +200,39 @@ int run_connect(int argc, char** argv) {
 
     linux_impl::RealtimeEventLoop loop;
     loop.quit_on_signals();
-    linux_impl::DialupSettings settings;
-    settings.sim_scenario_file = o->sim_scenario;
-    // The dial's own route to its server is part of a real dial, not of the routing modes.
-    linux_impl::NetlinkRouting server_routes;
-    // Headless: nothing is remembered between runs and browser data is left alone. A real pppd
-    // dial changes the host as the desktop client does (routes, DNS, the IPv6 guard), writes
-    // each change down first, and puts back what a killed run left before anything else.
-    std::optional<RealHost> real_host;
-    if (o->service == "pppd") {
-        real_host.emplace(server_routes, settings.pppd.phonebook_dir);
-        if (real_host->replay_journal() != 0) {
-            std::cerr << "qor-headless: some changes a previous run made to the host could not "
-                         "be undone\n";
-        }
-    }
-    std::unique_ptr<Dialup> dialup;
-    std::unique_ptr<helper_bus::HelperFacilities> helper;
+    linux_impl::HostPlatformOptions host_options;
+    host_options.dialup = o->service;
+    // "pppd" dials in this process whoever runs it; "helper" goes through qor-helperd.
+    host_options.running_as_root = true;
+    host_options.dialup_settings.sim_scenario_file = o->sim_scenario;
+    // Nothing is remembered between runs and browser data is left alone. A real pppd dial
+    // changes the host as the desktop client does (routes, DNS, the IPv6 guard), writes each
+    // change down first, and puts back what a killed run left before anything else.
+    std::unique_ptr<linux_impl::HostPlatform> host;
     try {
-        if (o->service == "helper") {
-            helper = std::make_unique<helper_bus::HelperFacilities>(loop);
-        } else {
-            dialup = linux_impl::make_dialup(o->service, settings, loop, server_routes,
-                                             real_host ? &real_host->journal() : nullptr);
-        }
+        host = std::make_unique<linux_impl::HostPlatform>(loop, host_options);
     } catch (const std::exception& e) {
-        std::cerr << "qor-headless: " << e.what() << "\n";
+        std::cerr << "qorctl: " << e.what() << "\n";
         return kUsage;
     }
     sim::SimHost stand_ins(loop);
     sim::RecordingToolkit& toolkit = stand_ins.toolkit;
-    linux_impl::CurlHttp http;
-    linux_impl::IconvCodec codec;
-    TraditionalTable traditional;
-    RefusalReportingDialup reporting_dialup(helper ? static_cast<Dialup&>(helper->dialup) : *dialup,
-                                            std::cout);
-    const Platform stand_in_platform =
-        simulated_platform(stand_ins, loop, toolkit, HttpServices{http, codec}, *deployment,
-                           traditional, &reporting_dialup);
-    Application app(helper      ? through_helper(stand_in_platform, *helper)
-                    : real_host ? real_host->over(stand_in_platform)
-                                : stand_in_platform,
-                    u"/nonexistent/");
-    if (o->service != "sim") {
+    if (!host->simulated() && !host->through_helper()) {
+        for (const std::string& failure : host->prepare(stand_ins.store)) {
+            std::cerr << "qorctl: " << failure << "\n";
+        }
+    } else if (host->through_helper()) {
         // L2TP is offered as the desktop client offers it where the host can dial it.
         offer_l2tp_at_start(stand_ins.store, linux_impl::host_dials_l2tp({}));
     }
+    linux_impl::CurlHttp http;
+    linux_impl::IconvCodec codec;
+    TraditionalTable traditional;
+    RefusalReportingDialup reporting_dialup(host->dialup(), std::cout);
+    const Platform stand_in_platform =
+        simulated_platform(stand_ins, loop, toolkit, HttpServices{http, codec}, *deployment,
+                           traditional, &reporting_dialup);
+    Application app(over_host(stand_in_platform, *host), u"/nonexistent/");
     app.route_sets_file = from_utf8(o->route_sets_file);
     bool login_tried = false;
     toolkit.on_modal = [&](WindowModel& w) {
@@ -279,21 +270,21 @@ int run_connect(int argc, char** argv) {
 
     const int area = w.AreaTxt2.index_of(from_utf8(o->area));
     if (area < 0) {
-        std::cerr << "qor-headless: no area '" << o->area << "'\n";
+        std::cerr << "qorctl: no area '" << o->area << "'\n";
         return kUsage;
     }
     w.AreaTxt2.user_select(area);
     const int line = w.IPAddrTxt.index_of(from_utf8(o->line));
     if (line < 0) {
-        std::cerr << "qor-headless: no line '" << o->line << "' in that area\n";
+        std::cerr << "qorctl: no line '" << o->line << "' in that area\n";
         return kUsage;
     }
     w.IPAddrTxt.set_item_index(line);
     if (!o->route_set.empty()) {
         const int set = w.routetype.index_of(from_utf8(o->route_set));
         if (set < 0) {
-            std::cerr << "qor-headless: no route set '" << o->route_set << "' in "
-                      << o->route_sets_file << "\n";
+            std::cerr << "qorctl: no route set '" << o->route_set << "' in " << o->route_sets_file
+                      << "\n";
             return kUsage;
         }
         w.routetype.user_select(set);
@@ -343,4 +334,4 @@ int run_connect(int argc, char** argv) {
     return still_connected ? kDialError : kConnected;
 }
 
-}  // namespace qor::headless
+}  // namespace qor::test_mode

@@ -4,7 +4,7 @@
 #include "connection/dial_entry.h"
 #include "util/text.h"
 
-namespace qor::headless {
+namespace qor::test_mode {
 
 namespace {
 
@@ -190,4 +190,4 @@ int DialSession::exit_status() const {
     return status_;
 }
 
-}  // namespace qor::headless
+}  // namespace qor::test_mode

@@ -1,6 +1,6 @@
 #include "refusal_reporting_dialup.h"
 
-namespace qor::headless {
+namespace qor::test_mode {
 
 int RefusalReportingDialup::reported(const char* call, int code) {
     if (code != 0) {
@@ -27,4 +27,4 @@ int RefusalReportingDialup::ConnectEx(const DialParams& params, RasHandle& handl
     return reported("ConnectEx", inner_.ConnectEx(params, handle, std::move(notify)));
 }
 
-}  // namespace qor::headless
+}  // namespace qor::test_mode

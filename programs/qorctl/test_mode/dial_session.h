@@ -1,5 +1,5 @@
 #pragma once
-// One dial of the headless driver, on the window thread's event loop: writes the entry and its
+// One dial of the test mode, on the window thread's event loop: writes the entry and its
 // credentials, dials, follows the dial to connected or to an error with a watchdog, reports the
 // counters, notices a drop (and dials again when asked), and hangs up. Every event is one line
 // on `out`, so a script can follow it.
@@ -12,7 +12,7 @@
 #include "platform/dialup.h"
 #include "platform/event_loop.h"
 
-namespace qor::headless {
+namespace qor::test_mode {
 
 enum ExitStatus : int {
     kConnected = 0,
@@ -69,4 +69,4 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace qor::headless
+}  // namespace qor::test_mode

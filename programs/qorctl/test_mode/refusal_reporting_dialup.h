@@ -1,5 +1,5 @@
 #pragma once
-// The dial-up service as `qor-headless connect` hands it to the window: every call forwarded,
+// The dial-up service as `qorctl test connect` hands it to the window: every call forwarded,
 // and a refusal of the calls that set up a dial (entry, credentials, dial) printed as
 // "DIALUP <call> <code> <text>". The window shows its own message for some of them (a refused
 // entry write gives the connection help message), so a script reads the service's code and
@@ -9,7 +9,7 @@
 
 #include "platform/dialup.h"
 
-namespace qor::headless {
+namespace qor::test_mode {
 
 class RefusalReportingDialup : public Dialup {
 public:
@@ -47,4 +47,4 @@ private:
     std::ostream& out_;
 };
 
-}  // namespace qor::headless
+}  // namespace qor::test_mode

@@ -11,9 +11,9 @@
 #include "sim/sim_dialup.h"
 #include "sim/virtual_event_loop.h"
 
-// The headless driver's session on the virtual clock against the simulated service: what it
+// The test mode's dial session on the virtual clock against the simulated service: what it
 // prints and how it ends for each way a dial can go. Real dials run in the QEMU end-to-end test.
-namespace qor::headless {
+namespace qor::test_mode {
 namespace {
 
 struct SessionRun {
@@ -44,7 +44,7 @@ struct SessionRun {
     std::unique_ptr<DialSession> session;
 };
 
-TEST(HeadlessDialSession, ConnectsHoldsAndHangsUpLeavingNoEntry) {
+TEST(TestModeDialSession, ConnectsHoldsAndHangsUpLeavingNoEntry) {
     SessionRun run("default connect 1500\n");
     ASSERT_TRUE(run.session->start());
     run.loop.advance(1500);
@@ -59,7 +59,7 @@ TEST(HeadlessDialSession, ConnectsHoldsAndHangsUpLeavingNoEntry) {
     EXPECT_EQ(run.dialup.ValidateName(u"e2e"), 0) << "the entry outlived the session";
 }
 
-TEST(HeadlessDialSession, UndecidedDialEndsAtTheWatchdogAndNotBefore) {
+TEST(TestModeDialSession, UndecidedDialEndsAtTheWatchdogAndNotBefore) {
     SessionRun run("default never\n");
     ASSERT_TRUE(run.session->start());
     run.loop.advance(13999);
@@ -71,7 +71,7 @@ TEST(HeadlessDialSession, UndecidedDialEndsAtTheWatchdogAndNotBefore) {
     EXPECT_TRUE(run.dialup.GetConnection().empty()) << "the watchdog left the dial running";
 }
 
-TEST(HeadlessDialSession, RefusedCredentialsEndWithTheErrorCodeAndItsText) {
+TEST(TestModeDialSession, RefusedCredentialsEndWithTheErrorCodeAndItsText) {
     SessionRun run("default connect 1000 user bob password other\n");
     ASSERT_TRUE(run.session->start());
     run.loop.advance(2000);
@@ -80,7 +80,7 @@ TEST(HeadlessDialSession, RefusedCredentialsEndWithTheErrorCodeAndItsText) {
     EXPECT_EQ(run.session->exit_status(), kDialError);
 }
 
-TEST(HeadlessDialSession, DropIsRedialledOnceThenEndsTheSession) {
+TEST(TestModeDialSession, DropIsRedialledOnceThenEndsTheSession) {
     SessionRun run("default connect 1000 drop 5000\n", /*redials=*/1);
     ASSERT_TRUE(run.session->start());
     run.loop.advance(6000);
@@ -100,7 +100,7 @@ std::optional<DialOptions> parse(std::vector<std::string> args, std::string& err
     return parse_dial_options(static_cast<int>(argv.size()), argv.data(), error);
 }
 
-TEST(HeadlessDialOptions, RefusesIncompleteOrMalformedCommandLines) {
+TEST(TestModeDialOptions, RefusesIncompleteOrMalformedCommandLines) {
     const std::vector<std::vector<std::string>> bad = {
         {"--protocol", "pptp", "--server", "10.0.0.1", "--user", "bob"},  // no password
         {"--protocol", "gre", "--server", "10.0.0.1"},
@@ -116,7 +116,7 @@ TEST(HeadlessDialOptions, RefusesIncompleteOrMalformedCommandLines) {
     }
 }
 
-TEST(HeadlessDialOptions, EveryTextOptionReachesItsField) {
+TEST(TestModeDialOptions, EveryTextOptionReachesItsField) {
     std::string error;
     const auto o = parse({"--protocol", "pptp", "--server", "s", "--user", "u", "--password-file",
                           "/dev/null", "--entry", "e", "--service", "sim", "--sim-scenario", "f",
@@ -124,7 +124,7 @@ TEST(HeadlessDialOptions, EveryTextOptionReachesItsField) {
                          error);
     // /dev/null holds no line: a password is required.
     EXPECT_FALSE(o);
-    const std::string path = testing::TempDir() + "/qor-headless-pw";
+    const std::string path = testing::TempDir() + "/qorctl-test-pw";
     std::ofstream(path) << "pw\n";
     const auto p = parse(
         {"--protocol", "pptp", "--server", "s", "--user", "u", "--password-file", path, "--entry",
@@ -139,8 +139,8 @@ TEST(HeadlessDialOptions, EveryTextOptionReachesItsField) {
     EXPECT_EQ(p->pppd_program, "/x/pppd");
 }
 
-TEST(HeadlessDialOptions, PasswordFileGivesItsFirstLineWithoutTheLineBreak) {
-    const std::string path = testing::TempDir() + "/qor-headless-password";
+TEST(TestModeDialOptions, PasswordFileGivesItsFirstLineWithoutTheLineBreak) {
+    const std::string path = testing::TempDir() + "/qorctl-test-password";
     std::ofstream(path) << "pa ss\"word\r\nsecond line\n";
     std::string error;
     const auto o = parse(
@@ -155,4 +155,4 @@ TEST(HeadlessDialOptions, PasswordFileGivesItsFirstLineWithoutTheLineBreak) {
 }
 
 }  // namespace
-}  // namespace qor::headless
+}  // namespace qor::test_mode

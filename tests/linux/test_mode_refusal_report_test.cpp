@@ -7,9 +7,9 @@
 #include "sim/sim_dialup.h"
 #include "sim/virtual_event_loop.h"
 
-// `qor-headless connect` prints the dial-up service's code and text for a refused set-up call,
+// `qorctl test connect` prints the dial-up service's code and text for a refused set-up call,
 // which the window may show only as its own message; every call still reaches the service.
-namespace qor::headless {
+namespace qor::test_mode {
 namespace {
 
 struct Reporting {
@@ -26,7 +26,7 @@ RasEntry all_users_entry() {
     return entry;
 }
 
-TEST(HeadlessRefusalReport, RefusedCallsPrintTheirCodeAndTheServicesText) {
+TEST(TestModeRefusalReport, RefusedCallsPrintTheirCodeAndTheServicesText) {
     Reporting r;
     RasEntry elsewhere = all_users_entry();
     elsewhere.PBLocation = 2;
@@ -40,7 +40,7 @@ TEST(HeadlessRefusalReport, RefusedCallsPrintTheirCodeAndTheServicesText) {
                   " " + to_utf8(r.service.error_text(ras_error::CannotFindPhonebookEntry)) + "\n");
 }
 
-TEST(HeadlessRefusalReport, CallsThatSucceedPrintNothingAndReachTheService) {
+TEST(TestModeRefusalReport, CallsThatSucceedPrintNothingAndReachTheService) {
     Reporting r;
     ASSERT_EQ(r.dialup.PutAllEntryProps(u"e2e", all_users_entry()), 0);
     ASSERT_EQ(r.dialup.PutDialProps(u"e2e", u"bob", u"s3cret"), 0);
@@ -52,4 +52,4 @@ TEST(HeadlessRefusalReport, CallsThatSucceedPrintNothingAndReachTheService) {
 }
 
 }  // namespace
-}  // namespace qor::headless
+}  // namespace qor::test_mode

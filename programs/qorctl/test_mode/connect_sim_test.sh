@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# `qor-headless connect` end to end on loopback: a fresh qor-backend hands out a line's
+# `qorctl test connect` end to end on loopback: a fresh qor-backend hands out a line's
 # credentials, the simulated dial-up service checks them. Connect, traffic text, idle again.
-# Usage: connect_sim_test.sh QOR_HEADLESS QOR_BACKEND DEPLOYMENT_FILE
+# Usage: connect_sim_test.sh QORCTL QOR_BACKEND DEPLOYMENT_FILE
 set -euo pipefail
 
-headless=$1
+qorctl=$1
 backend=$2
 deployment=$3
 work=$(mktemp -d)
@@ -36,7 +36,7 @@ start_backend() {
 start_backend
 # The simulated line accepts only the credentials the back end hands out.
 printf 'server 127.0.0.77 connect 1000 user line-user password line-pass\n' >"$work/scenario"
-echo demo123 | timeout 60 "$headless" connect --service sim --sim-scenario "$work/scenario" \
+echo demo123 | timeout 60 "$qorctl" test connect --service sim --sim-scenario "$work/scenario" \
     --backend "127.0.0.1:$(cat "$work/port")" --deployment "$deployment" --login demo \
     --password-stdin --area 中转加速 --line handout-line --hold-ms 2500 | tee "$work/out"
 grep -q '^CONNECTED' "$work/out"
@@ -46,13 +46,13 @@ grep -q '^IDLE' "$work/out"
 # A route set chosen in the mode selector from the user's route-set file; a name the file does
 # not hold is a usage error before anything is dialled.
 printf '[家庭网络]\nnas=192.168.50.0|255.255.255.0\n' >"$work/route-sets.ini"
-echo demo123 | timeout 60 "$headless" connect --service sim --sim-scenario "$work/scenario" \
+echo demo123 | timeout 60 "$qorctl" test connect --service sim --sim-scenario "$work/scenario" \
     --backend "127.0.0.1:$(cat "$work/port")" --deployment "$deployment" --login demo \
     --password-stdin --area 中转加速 --line handout-line --hold-ms 500 \
     --route-sets "$work/route-sets.ini" --route-set 家庭网络 >"$work/out"
 grep -q '^CONNECTED' "$work/out"
 status=0
-echo demo123 | timeout 60 "$headless" connect --service sim --sim-scenario "$work/scenario" \
+echo demo123 | timeout 60 "$qorctl" test connect --service sim --sim-scenario "$work/scenario" \
     --backend "127.0.0.1:$(cat "$work/port")" --deployment "$deployment" --login demo \
     --password-stdin --area 中转加速 --line handout-line --route-sets "$work/route-sets.ini" \
     --route-set 办公室 >"$work/out" 2>"$work/err" || status=$?

@@ -6,7 +6,7 @@
 #include <map>
 #include <string_view>
 
-namespace qor::headless {
+namespace qor::test_mode {
 
 namespace {
 
@@ -45,12 +45,12 @@ const std::map<std::string_view, std::string DialOptions::*> kTextOptions = {
 }  // namespace
 
 const char* dial_usage() {
-    return "usage: qor-headless dial --protocol pptp|l2tp --server ADDRESS --user NAME\n"
+    return "usage: qorctl test dial --protocol pptp|l2tp --server ADDRESS --user NAME\n"
            "         (--password-stdin | --password-file FILE)\n"
            "         [--encryption strong|optional] [--watchdog-ms MS] [--hold-ms MS]\n"
            "         [--counters-ms MS] [--redials N] [--entry NAME]\n"
-           "         [--service pppd|helper|sim] [--sim-scenario FILE] [--phonebook DIR] [--pppd "
-           "PROGRAM]\n"
+           "         [--service pppd|helper|sim] [--sim-scenario FILE] [--phonebook DIR]\n"
+           "         [--pppd PROGRAM]\n"
            "Prints one line per event (STATE, CONNECTED, COUNTERS, ERROR, WATCHDOG, DROPPED,\n"
            "REDIAL, HUNGUP). Exit status: 0 connected and hung up, 2 usage, 3 watchdog,\n"
            "4 dial error, 5 dropped, 6 interrupted before connecting.\n";
@@ -156,4 +156,4 @@ std::optional<DialOptions> parse_dial_options(int argc, char** argv, std::string
     return o;
 }
 
-}  // namespace qor::headless
+}  // namespace qor::test_mode

@@ -1,11 +1,11 @@
 #pragma once
-// The headless driver's command line. Credentials never come from it: a password on a command
+// The test mode's dial command line. Credentials never come from it: a password on a command
 // line is readable by every user through /proc, so it is read from standard input or a file.
 
 #include <optional>
 #include <string>
 
-namespace qor::headless {
+namespace qor::test_mode {
 
 struct DialOptions {
     std::string service = "pppd";  // or "helper" or "sim"
@@ -30,4 +30,4 @@ std::optional<DialOptions> parse_dial_options(int argc, char** argv, std::string
 
 const char* dial_usage();
 
-}  // namespace qor::headless
+}  // namespace qor::test_mode
