@@ -1,5 +1,6 @@
-// Slow and kept-alive clients against the server: a slow client never holds a worker, and a
-// kept-alive connection ends after its request cap.
+// Slow and kept-alive clients against the server: a slow client never holds a worker, a
+// kept-alive connection ends after its request cap, and a reply larger than the socket can hold
+// reaches a client that takes it in small pieces whole before the server closes.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,8 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "backend/catalogue.h"
 #include "backend/request_framing.h"
 #include "backend_fixture.h"
+#include "wire/digests.h"
 
 namespace qor::backend::test {
 namespace {
@@ -22,8 +25,13 @@ using std::chrono::milliseconds;
 // A loopback TCP connection to the server, spoken to byte by byte.
 class RawConnection {
 public:
-    explicit RawConnection(int port) {
+    // `receive_buffer`: the socket's receive buffer in bytes (0: the system's own), set before
+    // connecting so that the window the server sees stays that small.
+    explicit RawConnection(int port, int receive_buffer = 0) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receive_buffer > 0) {
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -183,6 +191,45 @@ TEST_F(RequestCapTest, KeptAliveConnectionEndsAtItsRequestCap) {
         ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
         EXPECT_EQ(reply.find("Connection: close") != std::string::npos, i == 3) << reply;
     }
+    EXPECT_TRUE(c.closed_by_server());
+}
+
+// A line list of a few thousand lines is far more than a fresh connection's buffers hold, so the
+// server sends it in many pieces as the client's small window opens.
+TEST_F(SlowClientsTest, LargeLineListReachesASmallWindowWholeBeforeTheClose) {
+    {
+        auto db = open_db();
+        std::vector<Line> lines;
+        for (int i = 0; i < 10000; ++i) {
+            Line l;
+            l.area = "中转加速";
+            l.name = "大量线路" + std::to_string(i);
+            l.server = "127.1." + std::to_string(i / 250 % 250) + "." + std::to_string(i % 250 + 1);
+            l.online_rate = "50%";
+            l.type_code = std::to_string(i % 9);
+            lines.push_back(l);
+        }
+        add_lines(*db, lines);
+    }
+    const std::string token = to_utf8(login_digests(u"demo", u"demo123", {}).list_token);
+    const std::string path = page("vpnlistqor66") + "?viewstr=" + token + "&&viewuser=demo";
+    const std::string expected = get(path).body;  // decoded, for comparison below
+    ASSERT_GT(expected.size(), 200u * 1024);
+
+    RawConnection c(port(), 4096);
+    ASSERT_TRUE(c.connected());
+    ASSERT_TRUE(c.send("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    const std::string reply = c.receive_until([](const std::string&) { return false; });
+    const auto head_end = reply.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos);
+    ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u);
+    const auto length_at = reply.find("Content-Length: ");
+    ASSERT_NE(length_at, std::string::npos);
+    const std::string body = reply.substr(head_end + 4);
+    EXPECT_EQ(body.size(), std::stoul(reply.substr(length_at + 16)));
+    static const linux_impl::IconvCodec codec;
+    // Compared whole, without printing half a megabyte when they differ.
+    EXPECT_TRUE(to_utf8(codec.decode(body)) == expected);
     EXPECT_TRUE(c.closed_by_server());
 }
 
