@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalogue/line_catalogue.h"
+#include "util/stable_radix_order.h"
 
 namespace qor {
 
@@ -67,6 +68,8 @@ void LineTree::set_column_caption(std::size_t column, text caption) {
 void LineTree::clear() {
     nodes_.clear();
     nodes_.shrink_to_fit();
+    order_.clear();
+    order_.shrink_to_fit();
     position_.clear();
     position_.shrink_to_fit();
     own_.clear();
@@ -79,7 +82,9 @@ void LineTree::clear() {
 
 LineNode& LineTree::push(std::uint32_t line) {
     const line_node_id id = next_id_++;
-    position_.push_back(static_cast<std::uint32_t>(nodes_.size()));
+    const auto slot = static_cast<std::uint32_t>(nodes_.size());
+    position_.push_back(static_cast<std::uint32_t>(order_.size()));
+    order_.push_back(slot);
     nodes_.push_back(LineNode{id, line, kNotMeasuredWord, 0, 0});
     in_sort_order_ = false;
     changed();
@@ -119,7 +124,20 @@ const LineNode* LineTree::find(line_node_id id) const {
     if (id < first_id_ || id >= next_id_) {
         return nullptr;
     }
-    return &nodes_[position_[static_cast<std::size_t>(id - first_id_)]];
+    return &nodes_[static_cast<std::size_t>(id - first_id_)];
+}
+
+long LineTree::row_of(line_node_id id) const {
+    if (id < first_id_ || id >= next_id_) {
+        return -1;
+    }
+    return position_[static_cast<std::size_t>(id - first_id_)];
+}
+
+void LineTree::reserve(std::size_t count) {
+    nodes_.reserve(count);
+    order_.reserve(count);
+    position_.reserve(count);
 }
 
 LineNode* LineTree::next(line_node_id id) {
@@ -127,8 +145,8 @@ LineNode* LineTree::next(line_node_id id) {
     if (node == nullptr) {
         return nullptr;
     }
-    const auto place = static_cast<std::size_t>(node - nodes_.data());
-    return place + 1 < nodes_.size() ? &nodes_[place + 1] : nullptr;
+    const std::size_t row = position_[static_cast<std::size_t>(node - nodes_.data())];
+    return row + 1 < order_.size() ? &nodes_[order_[row + 1]] : nullptr;
 }
 
 void LineTree::set_focused(line_node_id id) {
@@ -271,32 +289,36 @@ void LineTree::sort() {
         return;
     }
     const auto n = static_cast<std::uint32_t>(nodes_.size());
+    // `order` lists the current rows in their new order.
     std::vector<std::uint32_t> order;
     if (sort_column_ == 1) {
-        // Delays fit in 32 bits but for odd words: then key and place pack into one 64-bit
-        // number, and the sort orders plain integers.
-        std::vector<std::uint64_t> packed(n);
+        // Delays fit in 32 bits but for odd words: then the keys order in linear time, so a
+        // speed test's re-sorts of a large area grow with the area, not faster. The nodes are
+        // read in the order they lie, the keys then put in row order.
+        std::vector<std::uint32_t> by_node;
+        by_node.reserve(n);
         bool fits = true;
         for (std::uint32_t i = 0; i < n && fits; ++i) {
             const long long key = delay_sort_key(nodes_[i]);
             fits = key >= std::numeric_limits<std::int32_t>::min() &&
                    key <= std::numeric_limits<std::int32_t>::max();
-            const auto biased = static_cast<std::uint32_t>(key) ^ 0x80000000u;
-            packed[i] = (std::uint64_t{biased} << 32) | i;
+            by_node.push_back(static_cast<std::uint32_t>(key) ^ 0x80000000u);
         }
         if (fits) {
-            std::sort(packed.begin(), packed.end());
-            order.resize(n);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                order[i] = static_cast<std::uint32_t>(packed[i]);
+            std::vector<std::uint32_t> keys;
+            keys.reserve(n);
+            for (std::uint32_t row = 0; row < n; ++row) {
+                keys.push_back(by_node[order_[row]]);
             }
+            by_node = {};
+            order = stable_radix_order(keys);
             if (sort_direction_ == SortDirection::Descending) {
                 std::reverse(order.begin(), order.end());
             }
         } else {
             std::vector<std::pair<long long, std::uint32_t>> keyed(n);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                keyed[i] = {delay_sort_key(nodes_[i]), i};
+            for (std::uint32_t row = 0; row < n; ++row) {
+                keyed[row] = {delay_sort_key(nodes_[order_[row]]), row};
             }
             order = sorted_places(keyed, std::less<long long>(), sort_direction_);
         }
@@ -304,8 +326,8 @@ void LineTree::sort() {
         // The texts are compared where they are stored: names in the catalogue's names, rates
         // in its values, the L2TP column as one of the two texts of the listing.
         std::vector<std::pair<StoredText, std::uint32_t>> keyed(n);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const LineNode& node = nodes_[i];
+        for (std::uint32_t row = 0; row < n; ++row) {
+            const LineNode& node = nodes_[order_[row]];
             const ps* r = own(node);
             StoredText key;
             if (sort_column_ == 0) {
@@ -317,27 +339,20 @@ void LineTree::sort() {
             } else {
                 key = StoredText(text_view(supports_l2tp(fields(node)[2]) ? l2tp_yes_ : l2tp_no_));
             }
-            keyed[i] = {key, i};
+            keyed[row] = {key, row};
         }
         order = sorted_places(
             keyed, [](const StoredText& a, const StoredText& b) { return a.compare(b) < 0; },
             sort_direction_);
     }
-    std::vector<LineNode> sorted;
-    sorted.reserve(n);
-    for (const std::uint32_t i : order) {
-        sorted.push_back(nodes_[i]);
+    // The rows take their new nodes, in place: `order` becomes the new order_.
+    for (std::uint32_t row = 0; row < n; ++row) {
+        const std::uint32_t node = order_[order[row]];
+        order[row] = node;
+        position_[node] = row;
     }
-    nodes_ = std::move(sorted);
-    reindex();
+    order_ = std::move(order);
     changed();
-}
-
-void LineTree::reindex() {
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        position_[static_cast<std::size_t>(nodes_[i].id - first_id_)] =
-            static_cast<std::uint32_t>(i);
-    }
 }
 
 text LineTree::cell_text(const LineNode& node, int column) const {

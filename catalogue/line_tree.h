@@ -7,7 +7,9 @@
 // failed pings. Cell texts are made when a cell is painted; a sort orders a compact array of keys.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -59,11 +61,53 @@ public:
     std::array<TreeColumn, 4> columns;
     void set_column_caption(std::size_t column, text caption);
 
-    // Nodes in display order. A pointer or reference to a node lasts until the next add, clear
-    // or sort; hold its id across those.
-    const std::vector<LineNode>& nodes() const { return nodes_; }
+    // Nodes in display order, read in place. A pointer or reference to a node lasts until the
+    // next add or clear (a sort moves rows, not nodes); hold its id across those.
+    class Rows {
+    public:
+        Rows(const std::vector<LineNode>& nodes, const std::vector<std::uint32_t>& order)
+            : nodes_(&nodes), order_(&order) {}
+        std::size_t size() const { return order_->size(); }
+        bool empty() const { return order_->empty(); }
+        const LineNode& operator[](std::size_t row) const { return (*nodes_)[(*order_)[row]]; }
+        const LineNode& front() const { return (*this)[0]; }
+        const LineNode& back() const { return (*this)[size() - 1]; }
+
+        class const_iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = LineNode;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const LineNode*;
+            using reference = const LineNode&;
+            const_iterator(const Rows* rows, std::size_t row) : rows_(rows), row_(row) {}
+            const LineNode& operator*() const { return (*rows_)[row_]; }
+            const LineNode* operator->() const { return &(*rows_)[row_]; }
+            const_iterator& operator++() {
+                ++row_;
+                return *this;
+            }
+            bool operator==(const const_iterator& o) const { return row_ == o.row_; }
+            bool operator!=(const const_iterator& o) const { return row_ != o.row_; }
+
+        private:
+            const Rows* rows_;
+            std::size_t row_;
+        };
+        const_iterator begin() const { return {this, 0}; }
+        const_iterator end() const { return {this, size()}; }
+
+    private:
+        const std::vector<LineNode>* nodes_;
+        const std::vector<std::uint32_t>* order_;
+    };
+    Rows nodes() const { return Rows(nodes_, order_); }
     std::size_t size() const { return nodes_.size(); }
     bool empty() const { return nodes_.empty(); }
+    // The row in which node `id` is drawn; -1 for an unknown id.
+    long row_of(line_node_id id) const;
+    // Room for `count` nodes, so that a large listing holds no spare capacity.
+    void reserve(std::size_t count);
     // Removes every node and lets go of the catalogue store they pointed into.
     void clear();
     // Adds a record given whole (tools and tests); the tree keeps a copy.
@@ -76,8 +120,8 @@ public:
 
     LineNode* find(line_node_id id);
     const LineNode* find(line_node_id id) const;
-    LineNode* first() { return nodes_.empty() ? nullptr : &nodes_.front(); }
-    const LineNode* first() const { return nodes_.empty() ? nullptr : &nodes_.front(); }
+    LineNode* first() { return order_.empty() ? nullptr : &nodes_[order_.front()]; }
+    const LineNode* first() const { return order_.empty() ? nullptr : &nodes_[order_.front()]; }
     // The node after `id` in display order; nullptr at the end or for an unknown id.
     LineNode* next(line_node_id id);
 
@@ -127,11 +171,13 @@ private:
     const ps* own(const LineNode& node) const;
     std::array<StoredText, 5> fields(const LineNode& node) const;
     long long delay_sort_key(const LineNode& node) const;
-    void reindex();
 
+    // Nodes stay where they were added (id - first_id_), so a sort moves four-byte rows, not
+    // nodes: order_ gives the node of each row, position_ the row of each node.
     std::vector<LineNode> nodes_;
-    std::vector<std::uint32_t> position_;  // by id - first_id_: the node's place in nodes_
-    line_node_id first_id_ = 1;            // ids below it were cleared
+    std::vector<std::uint32_t> order_;
+    std::vector<std::uint32_t> position_;
+    line_node_id first_id_ = 1;  // ids below it were cleared
     std::shared_ptr<const LineListStore> source_;
     std::vector<ps> own_;
     std::vector<DelayWord> words_;

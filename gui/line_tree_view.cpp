@@ -99,8 +99,7 @@ void LineTreeView::redraw() {
     const auto* focused = window_.vt1.focused();
     const auto focused_id = focused ? focused->id : 0;
     if (focused != nullptr) {
-        const auto row = focused - window_.vt1.nodes().data();
-        const QModelIndex index = model_.index(static_cast<int>(row), 0);
+        const QModelIndex index = model_.index(static_cast<int>(window_.vt1.row_of(focused_id)), 0);
         // The keys go on from the focused line.
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         if (focused_id != shown_focus_) {

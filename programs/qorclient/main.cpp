@@ -1,5 +1,6 @@
 // The desktop client: wires the real facilities into the core and runs the window thread.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -87,6 +88,11 @@ int main(int argc, char** argv) {
                      "WAYLAND_DISPLAY is not set)\n";
         return 1;
     }
+    // Blocks of a megabyte and more (the line list's reply and its decoded text, the catalogue's
+    // and the tree's arrays) get pages of their own, so that the reply's pages go back to the
+    // system once the list is read instead of staying as holes in the heap all session; glibc
+    // would raise this bound after the first such block is freed.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     QApplication qt_app(argc, argv);
     QApplication::setApplicationName("qorclient");
     // Closing the login must not end the program behind the main window's back.

@@ -156,6 +156,37 @@ TEST(LineTreeNodes, EveryColumnSortsAsTheHeadersComparisonOrdersTiesIncluded) {
     }
 }
 
+TEST(LineTreeNodes, DelaySortOrdersNegativeWideAndWordDelaysAsTheHeadersComparison) {
+    // Delays over the whole 32-bit range, words among them, and one beyond it (then the sort
+    // takes its other way): every direction gives the header rule's order.
+    const char16_t* delays[] = {u"NA",       u"-2147483648", u"2147483647", u"-1",
+                                u"65536",    u"255",         u"256",        u"0",
+                                u"禁ping",   u"16777216",    u"-65536",     u"37000000",
+                                u"37000001", u"Unknown",     u"-256",       u"255"};
+    for (const bool beyond_32_bits : {false, true}) {
+        SCOPED_TRACE(beyond_32_bits);
+        LineTree tree("vt1");
+        for (std::size_t i = 0; i < 64; ++i) {
+            ps r;
+            r.name = u"n" + to_text(static_cast<long long>(i));
+            r.delay = delays[(i * 7) % std::size(delays)];
+            tree.add(r);
+        }
+        if (beyond_32_bits) {
+            tree.set_delay(*tree.find(tree.nodes()[5].id), u"99999999999");
+        }
+        for (const auto direction : {SortDirection::Ascending, SortDirection::Descending}) {
+            tree.set_sort(1, direction);
+            const auto want = header_rule_order(tree);
+            tree.sort();
+            ASSERT_EQ(names_of(tree), want);
+            for (const auto& n : tree.nodes()) {
+                ASSERT_EQ(tree.find(n.id), &n);
+            }
+        }
+    }
+}
+
 TEST(LineTreeNodes, TheTreeHoldsItsCatalogueUntilItIsCleared) {
     auto list = std::make_unique<LineList>(u"[香港]\n香港线路1=a,1%,1,1\n香港线路2=b,2%,0,1\n");
     LineTree tree("vt1");
