@@ -11,7 +11,16 @@ mkdir -p "$out/src"
 # dpkg-buildpackage writes its results beside the source, into build/deb/.
 (cd "$root" && git ls-files -z --cached --others --exclude-standard |
   tar --null -T - -cf -) | tar -xf - -C "$out/src"
-(cd "$out/src" && DEB_BUILD_OPTIONS="parallel=${QOR_PACKAGE_JOBS:-2} nocheck" \
+# debhelper gives the build a home of its own, where ccache would start empty every time: the
+# package build keeps its objects in the user's cache instead, so a later build of the same tree
+# compiles only what changed.
+if [ -z "${CCACHE_DIR:-}" ] && cache_dir=$(ccache --get-config cache_dir 2>/dev/null) &&
+  [ -n "$cache_dir" ]; then
+  export CCACHE_DIR=$cache_dir
+fi
+# No debug-symbol packages: nothing here installs them, and compressing them took a third of the
+# time after the compile.
+(cd "$out/src" && DEB_BUILD_OPTIONS="parallel=${QOR_PACKAGE_JOBS:-$(nproc)} nocheck noautodbgsym" \
   dpkg-buildpackage -us -uc -b >"$out/build.log" 2>&1) || {
   tail -50 "$out/build.log"
   echo "package build failed; the whole log is in $out/build.log" >&2

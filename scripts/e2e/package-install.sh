@@ -4,8 +4,9 @@
 # resolves their dependencies from Debian, then `qorctl --version` and `qorctl login` against
 # the packaged qor-backend on loopback; the helper's bus policy, activation file, unit and
 # polkit actions where the system bus and polkit look for them, found by the root's own system
-# bus and polkit, and the unit neither enabled nor started; then removal, which must leave none
-# of the packages' files behind (dpkg -L before, a look at every one of them after).
+# bus and polkit, and the unit neither enabled nor started; then removal, which must end the
+# helper the root's bus started and leave none of the packages' files behind (dpkg -L before, a
+# look at every one of them after).
 # First builds the packages (scripts/package.sh, lintian without errors) unless DEB_DIR names
 # built ones; the install needs root (chroot) and is skipped (exit 0) without root or mmdebstrap.
 # Usage: sudo bash scripts/e2e/package-install.sh [DEB_DIR]
@@ -135,16 +136,35 @@ actions_known() {
   in_root pkaction --action-id net.qorclient.helper.connect --verbose | grep -q 'implicit active: *yes'
 }
 check polkit-knows-actions actions_known
+
+# The helper as the bus starts it on a first call (a plain process of the bus's, no systemd
+# runs here); removing the package ends it, while the bus that started it is still there.
+helper_processes() {
+  local pid
+  for pid in $(processes_in_root); do
+    case $(readlink "/proc/$pid/exe" 2>/dev/null) in
+      "$chroot_dir/usr/libexec/qor-helperd"*) echo "$pid" ;;
+    esac
+  done
+  return 0
+}
+started_by_bus() {
+  in_root dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.StartServiceByName string:net.qorclient.Helper1 uint32:0 >/dev/null &&
+    [ -n "$(helper_processes)" ]
+}
+check helper-started-by-bus started_by_bus
+check purge in_root apt-get purge -y -qq "${packages[@]}"
+check purge-ends-helper test -z "$(helper_processes)"
+
 kill "$bus" 2>/dev/null || true
 wait "$bus" 2>/dev/null || true
 bus=""
-# Its socket too, which the packages' triggers would otherwise try to reach.
+# Its socket too, which the later removals' triggers would otherwise try to reach.
 rm -f "$chroot_dir/run/dbus/system_bus_socket"
 # What the bus started in the root (polkitd) ends with it; whatever does not is ended here.
 for _ in $(seq 50); do [ -z "$(processes_in_root)" ] && break; sleep 0.1; done
 for pid in $(processes_in_root); do kill "$pid" 2>/dev/null || true; done
-
-check purge in_root apt-get purge -y -qq "${packages[@]}"
 in_root apt-get autoremove --purge -y -qq >/dev/null
 # Every file the packages installed is gone; folders they brought are gone unless the root
 # had them before.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,8 @@ using testing::PrivateKeyring;
 
 // Generous: the daemon may be slow on a loaded machine, and the bound is not what is tested.
 constexpr std::chrono::seconds kTestBound{20};
+// Small, for the calls to a keyring that has stopped answering: only that they end is tested.
+constexpr std::chrono::milliseconds kShortCallBound{200};
 
 // One keyring for the whole suite: the keyring is reached through the process's shared session
 // connection, which is made once, for the bus the environment names then.
@@ -51,10 +54,11 @@ protected:
     }
 
     // A client run of its own: a fresh connection to the keyring.
-    std::unique_ptr<KeyringSecrets> client_run() {
-        return std::make_unique<KeyringSecrets>(file_form, [this] {
+    std::unique_ptr<KeyringSecrets> client_run(std::chrono::milliseconds call_bound = kTestBound) {
+        return std::make_unique<KeyringSecrets>(file_form, [this, call_bound] {
             std::string why;
-            auto keyring = SecretServiceKeyring::connect(bus.address(), kTestBound, why);
+            auto keyring =
+                SecretServiceKeyring::connect(bus.address(), kTestBound, call_bound, why);
             EXPECT_TRUE(keyring) << why;
             return keyring;
         });
@@ -186,6 +190,47 @@ TEST_F(KeyringSecretsTest, RememberingAgainReplacesTheItemAndForgettingDropsTheR
     EXPECT_EQ(client_run()->unprotect(second), text());
 }
 
+// The keyring daemon answers while the client connects, then stops answering (hung, or an
+// unlock prompt that never comes): each call ends at its bound as the keyring being unavailable
+// for that call, said on standard error, and no password is lost.
+TEST_F(KeyringSecretsTest, AKeyringThatStopsAnsweringFailsEachCallAndLosesNothing) {
+    auto secrets = client_run(kShortCallBound);
+    const text in_keyring = secrets->protect_for(u"alice", u"kept-before");
+    ASSERT_TRUE(starts_with(in_keyring, KeyringSecrets::prefix)) << to_utf8(in_keyring);
+    const text older_form = file_form.protect(u"Correct-Horse-42");
+    remember_in_store(older_form);
+
+    struct Paused {
+        const PrivateKeyring& bus;
+        explicit Paused(const PrivateKeyring& b) : bus(b) { bus.pause_keyring(); }
+        ~Paused() { bus.resume_keyring(); }
+    };
+    std::string said;
+    {
+        const Paused paused(bus);
+        ::testing::internal::CaptureStderr();
+        // Lookup: unreachable now, not lost.
+        EXPECT_EQ(secrets->unprotect(in_keyring), std::nullopt);
+        // Clear: the item stays, and so does the store's reference to it.
+        EXPECT_FALSE(secrets->forget(in_keyring));
+        // Store: the password is kept in the protected file instead.
+        const text fallen_back = secrets->protect_for(u"alice", u"kept-during");
+        EXPECT_TRUE(starts_with(fallen_back, SodiumSecrets::prefix)) << to_utf8(fallen_back);
+        EXPECT_EQ(secrets->unprotect(fallen_back), u"kept-during");
+        // Moving an earlier version's password into the keyring fails: the older form stays.
+        const auto restored = restore_remembered_password(store, *secrets, u"alice");
+        EXPECT_EQ(restored.plain, u"Correct-Horse-42");
+        EXPECT_EQ(stored_password(), older_form);
+        said = ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 4) << said;
+    EXPECT_NE(said.find("no answer within"), std::string::npos) << said;
+
+    // Answering again, the keyring still holds what it held.
+    EXPECT_EQ(secrets->unprotect(in_keyring), u"kept-before");
+    EXPECT_EQ(client_run()->unprotect(in_keyring), u"kept-before");
+}
+
 // A bus on which nobody serves the Secret Service.
 class NoSecretServiceTest : public ::testing::Test {
 protected:
@@ -201,7 +246,7 @@ protected:
 
 TEST_F(NoSecretServiceTest, TheProtectedFileServesAndKeyringReferencesWaitForTheKeyring) {
     std::string why;
-    EXPECT_EQ(SecretServiceKeyring::connect(bus.address(), kTestBound, why), nullptr);
+    EXPECT_EQ(SecretServiceKeyring::connect(bus.address(), kTestBound, kTestBound, why), nullptr);
     EXPECT_NE(why.find("Secret Service"), std::string::npos) << why;
 
     KeyringSecrets secrets(file_form, [] { return nullptr; });

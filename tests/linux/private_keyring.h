@@ -60,10 +60,21 @@ public:
     PrivateKeyring& operator=(const PrivateKeyring&) = delete;
 
     const std::string& skip_reason() const { return skip_; }
+    // The keyring daemon stops answering (its requests wait on the bus) until resumed: a
+    // Secret Service that hangs after it has answered.
+    void pause_keyring() const { signal_keyring(SIGSTOP); }
+    void resume_keyring() const { signal_keyring(SIGCONT); }
     const std::string& address() const { return address_; }
     std::string file(const std::string& name) const { return folder_.file(name); }
 
 private:
+    // Never -1 to kill(), which would mean every process this user may signal.
+    void signal_keyring(int signal) const {
+        if (keyring_pid_ > 0) {
+            ::kill(keyring_pid_, signal);
+        }
+    }
+
     // In a started daemon: it ends with the test program even when that crashes, and what it
     // says goes to a log beside it rather than into the test's output (or a pipe the test's
     // caller waits to see closed).
@@ -146,6 +157,7 @@ private:
             return;
         }
         pids_.push_back(pid);
+        keyring_pid_ = pid;
         static constexpr char password[] = "test keyring password";
         const bool sent = ::write(in[1], password, sizeof password - 1) ==
                           static_cast<ssize_t>(sizeof password - 1);
@@ -170,6 +182,7 @@ private:
         for (int tries = 0; tries < 1000 && !owned; ++tries) {
             if (::waitpid(daemon, nullptr, WNOHANG) == daemon) {
                 pids_.pop_back();
+                keyring_pid_ = -1;
                 break;
             }
             GVariant* reply = g_dbus_connection_call_sync(
@@ -194,6 +207,7 @@ private:
     std::string address_;
     std::string skip_;
     std::vector<pid_t> pids_;
+    pid_t keyring_pid_ = -1;
 };
 
 }  // namespace qor::testing

@@ -120,6 +120,10 @@ std::optional<text> KeyringSecrets::unprotect(text_view stored) {
         case SecretServiceKeyring::Found::Unreachable:
             break;
     }
+    // Hung, locked or gone: the reference stays, and a later run reads the password.
+    std::cerr << program_invocation_short_name
+              << ": the keyring did not give the remembered password (" << found.why
+              << "); it stays there for a later try\n";
     return std::nullopt;
 }
 
@@ -129,7 +133,16 @@ bool KeyringSecrets::forget(text_view stored) {
         return false;
     }
     SecretServiceKeyring* k = keyring();
-    return k != nullptr && k->clear(item);
+    if (k == nullptr) {
+        return false;
+    }
+    std::string why;
+    if (!k->clear(item, why)) {
+        std::cerr << program_invocation_short_name << ": the keyring did not remove the password ("
+                  << why << ")\n";
+        return false;
+    }
+    return true;
 }
 
 bool KeyringSecrets::kept_in_older_form(text_view stored) {

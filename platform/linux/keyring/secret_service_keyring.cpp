@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace qor::linux_impl {
 
@@ -144,9 +145,9 @@ std::optional<std::string> SecretServiceKeyring::session_bus_address() {
     return std::nullopt;
 }
 
-std::unique_ptr<SecretServiceKeyring> SecretServiceKeyring::connect(const std::string& address,
-                                                                    std::chrono::milliseconds bound,
-                                                                    std::string& why) {
+std::unique_ptr<SecretServiceKeyring> SecretServiceKeyring::connect(
+    const std::string& address, std::chrono::milliseconds bound,
+    std::chrono::milliseconds call_bound, std::string& why) {
     BoundedSteps steps(bound);
     GError* raw = nullptr;
 
@@ -204,16 +205,21 @@ std::unique_ptr<SecretServiceKeyring> SecretServiceKeyring::connect(const std::s
         return nullptr;
     }
     g_dbus_connection_set_exit_on_close(session, FALSE);
+    ResultUnref opened;
+    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, steps.cancellable(),
+                        &BoundedSteps::keep_result, &opened.result);
+    const bool opened_in_time = steps.wait(opened.result);
     raw = nullptr;
-    SecretService* service =
-        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, nullptr, &raw);
+    SecretService* service = secret_service_open_finish(opened.result, &raw);
     error.reset(raw);
     if (service == nullptr) {
         g_object_unref(session);
-        why = "the Secret Service cannot be used: " + message_of(error.get());
+        why = opened_in_time ? "the Secret Service cannot be used: " + message_of(error.get())
+                             : "the Secret Service did not answer in time";
         return nullptr;
     }
-    return std::unique_ptr<SecretServiceKeyring>(new SecretServiceKeyring(session, service));
+    return std::unique_ptr<SecretServiceKeyring>(
+        new SecretServiceKeyring(session, service, call_bound));
 }
 
 SecretServiceKeyring::~SecretServiceKeyring() {
@@ -227,26 +233,35 @@ bool SecretServiceKeyring::store(const std::string& item, const std::string& acc
     const TablePtr attrs = attributes(item, &account);
     SecretValue* value =
         secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-    GError* raw = nullptr;
-    const gboolean stored =
-        secret_service_store_sync(service_, password_schema(), attrs.get(),
-                                  SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &raw);
+    BoundedSteps steps(call_bound_);
+    ResultUnref done;
+    secret_service_store(service_, password_schema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
+                         label.c_str(), value, steps.cancellable(), &BoundedSteps::keep_result,
+                         &done.result);
     secret_value_unref(value);
+    const bool in_time = steps.wait(done.result);
+    GError* raw = nullptr;
+    const gboolean stored = secret_service_store_finish(service_, done.result, &raw);
     const ErrorPtr error(raw);
     if (!stored) {
-        why = message_of(error.get());
+        why = in_time ? message_of(error.get()) : late_reason();
     }
     return stored != FALSE;
 }
 
 SecretServiceKeyring::Lookup SecretServiceKeyring::lookup(const std::string& item) {
     const TablePtr attrs = attributes(item);
+    BoundedSteps steps(call_bound_);
+    ResultUnref done;
+    secret_service_lookup(service_, password_schema(), attrs.get(), steps.cancellable(),
+                          &BoundedSteps::keep_result, &done.result);
+    const bool in_time = steps.wait(done.result);
     GError* raw = nullptr;
-    SecretValue* value =
-        secret_service_lookup_sync(service_, password_schema(), attrs.get(), nullptr, &raw);
+    SecretValue* value = secret_service_lookup_finish(service_, done.result, &raw);
     const ErrorPtr error(raw);
     Lookup found;
     if (error) {
+        found.why = in_time ? message_of(error.get()) : late_reason();
         return found;
     }
     if (value == nullptr) {
@@ -261,12 +276,24 @@ SecretServiceKeyring::Lookup SecretServiceKeyring::lookup(const std::string& ite
     return found;
 }
 
-bool SecretServiceKeyring::clear(const std::string& item) {
+bool SecretServiceKeyring::clear(const std::string& item, std::string& why) {
     const TablePtr attrs = attributes(item);
+    BoundedSteps steps(call_bound_);
+    ResultUnref done;
+    secret_service_clear(service_, password_schema(), attrs.get(), steps.cancellable(),
+                         &BoundedSteps::keep_result, &done.result);
+    const bool in_time = steps.wait(done.result);
     GError* raw = nullptr;
-    secret_service_clear_sync(service_, password_schema(), attrs.get(), nullptr, &raw);
+    secret_service_clear_finish(service_, done.result, &raw);
     const ErrorPtr error(raw);
+    if (error) {
+        why = in_time ? message_of(error.get()) : late_reason();
+    }
     return !error;
+}
+
+std::string SecretServiceKeyring::late_reason() const {
+    return "no answer within " + std::to_string((call_bound_.count() + 999) / 1000) + " s";
 }
 
 }  // namespace qor::linux_impl

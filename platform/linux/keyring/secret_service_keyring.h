@@ -24,8 +24,12 @@ public:
     // collections. Null, with `why` said, when no Secret Service answers within `bound`: a
     // keyring daemon that is missing, hung or slow to start must not hold up the client's start.
     // Once it has answered, the keyring is used through the process's shared session connection.
+    // Every later call ends within `call_bound`: a keyring that answered the probe and then hangs
+    // (or an unlock prompt that never comes) fails that call, with `why` saying so, instead of
+    // freezing the client.
     static std::unique_ptr<SecretServiceKeyring> connect(const std::string& address,
                                                          std::chrono::milliseconds bound,
+                                                         std::chrono::milliseconds call_bound,
                                                          std::string& why);
     ~SecretServiceKeyring();
     SecretServiceKeyring(const SecretServiceKeyring&) = delete;
@@ -41,18 +45,24 @@ public:
     struct Lookup {
         Found found = Found::Unreachable;
         std::string secret;
+        std::string why;  // when unreachable
     };
     Lookup lookup(const std::string& item);
 
-    // Removes item `item`; true when it is gone (or was never there).
-    bool clear(const std::string& item);
+    // Removes item `item`; true when it is gone (or was never there). False, with `why`, when
+    // the keyring did not remove it.
+    bool clear(const std::string& item, std::string& why);
 
 private:
-    SecretServiceKeyring(GDBusConnection* bus, SecretService* service)
-        : bus_(bus), service_(service) {}
+    SecretServiceKeyring(GDBusConnection* bus, SecretService* service,
+                         std::chrono::milliseconds call_bound)
+        : bus_(bus), service_(service), call_bound_(call_bound) {}
+
+    std::string late_reason() const;
 
     GDBusConnection* bus_;
     SecretService* service_;
+    std::chrono::milliseconds call_bound_;
 };
 
 }  // namespace qor::linux_impl

@@ -15,12 +15,16 @@ namespace {
 // Long enough for a keyring daemon that the bus starts on demand, short enough that a hung one
 // is not taken for a frozen client.
 constexpr std::chrono::milliseconds kKeyringBound{2000};
+// Each later call may wait for the user to unlock the keyring at its prompt; a keyring that
+// never answers must still not hold the login window or qorctl longer than a bus call's own
+// reply time-out.
+constexpr std::chrono::milliseconds kKeyringCallBound{25000};
 
 std::unique_ptr<SecretServiceKeyring> connect_session_keyring() {
     std::string why = "the session has no bus";
     std::unique_ptr<SecretServiceKeyring> keyring;
     if (const auto address = SecretServiceKeyring::session_bus_address()) {
-        keyring = SecretServiceKeyring::connect(*address, kKeyringBound, why);
+        keyring = SecretServiceKeyring::connect(*address, kKeyringBound, kKeyringCallBound, why);
     }
     if (!keyring) {
         std::cerr << program_invocation_short_name << ": no keyring: " << why
