@@ -18,6 +18,7 @@
 #include "wire/deployment.h"
 #include "wire/digests.h"
 #include "wire/discovery.h"
+#include "wire/line_list_fetch.h"
 #include "wire/page_language.h"
 #include "wire/request_helper.h"
 
@@ -352,16 +353,17 @@ void Tfrmlogin::succeed(const text& reply) {
 
     remember();
 
-    text list =
-        http_get(app.platform.http, pages + page_for_language(u"vpnlistqor66", session.lang_code) +
-                                        u"?viewstr=" + session.list_token + u"&&viewuser=" +
-                                        session.user_name);
+    // Whatever the reply, it becomes the catalogue: an empty one gives a list without areas.
+    auto list =
+        fetch_line_list(app.platform.http,
+                        pages + page_for_language(u"vpnlistqor66", session.lang_code) +
+                            u"?viewstr=" + session.list_token + u"&&viewuser=" + session.user_name);
     if (closed_) {
-        // Closed while the list was on its way: the login ends as the user asked.
+        // Closed while the list was on its way or being read: the login ends as the user asked.
         session.logged_in = false;
         return;
     }
-    session.line_catalogue = LineList(list);
+    session.line_catalogue = list ? std::move(*list) : LineList();
     close_window();
 }
 

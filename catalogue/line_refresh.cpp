@@ -2,6 +2,7 @@
 
 #include "catalogue/line_browser.h"
 #include "catalogue/line_browser_texts.h"
+#include "wire/line_list_fetch.h"
 #include "wire/page_language.h"
 
 namespace qor {
@@ -11,13 +12,13 @@ void LineBrowser::refresh_lines() {
     const text address = u"http://" + session.account_host + u"/sysadmin/useradmin/" +
                          page_for_language(u"flushvpnlistqor66", session.lang_code) + u"?viewstr=" +
                          session.list_token + u"&&viewuser=" + session.user_name;
-    text reply = http_get(p_.http, address);
+    auto list = fetch_line_list(p_.http, address);
     p_.loop.process_pending();
-    if (reply.empty()) {
+    if (!list) {
         p_.messenger.message(p_.messenger.pick(line_browser_texts::kRefreshFailed));
         return;
     }
-    session.line_catalogue = LineList(reply);
+    session.line_catalogue = std::move(*list);
     restore_or_first_area();
     area_change();
 }

@@ -131,6 +131,29 @@ std::optional<std::string> WindowWaitHttp::get(const std::string& url, const Htt
     return std::move(*reply);
 }
 
+bool WindowWaitHttp::get_into(const std::string& url, const HttpOptions& options, BodyWork work) {
+    if (QThread::currentThread() != qApp->thread()) {
+        return HttpTransport::get_into(url, options, std::move(work));
+    }
+    // Written by the worker before it reports done, read here only after that.
+    auto worked = std::make_shared<bool>(false);
+    auto exchange = std::make_shared<Exchange>();
+    exchange->options = options;
+    exchange->work = [this, url, worked, work = std::move(work)](const HttpOptions& o) {
+        try {
+            auto body = inner_.get(url, o);
+            // Nobody waits for what a closed window would have read.
+            if (body && !(o.abandoned && o.abandoned->load())) {
+                work(std::move(*body));
+                *worked = true;
+            }
+        } catch (...) {
+            // A failed reading counts as a failed request; nothing may leave the worker.
+        }
+    };
+    return wait_for(exchange) && *worked;
+}
+
 std::string WindowWaitHttp::post_form(const std::string& url, const std::string& form_body,
                                       const HttpOptions& options) {
     if (QThread::currentThread() != qApp->thread()) {

@@ -29,6 +29,9 @@ public:
     std::optional<std::string> get(const std::string& url, const HttpOptions& options) override;
     std::string post_form(const std::string& url, const std::string& form_body,
                           const HttpOptions& options) override;
+    // The body's work runs on the exchange's worker too; a window closed meanwhile leaves it to
+    // finish there on its own.
+    bool get_into(const std::string& url, const HttpOptions& options, BodyWork work) override;
 
     // The busy line, in the interface language of the moment.
     std::function<text()> busy_line;

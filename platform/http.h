@@ -2,6 +2,7 @@
 // Plain HTTP as the client uses it: one request per call on a fresh connection, no keep-alive.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -39,6 +40,22 @@ public:
     // a 2xx reply; throws HttpError on any failure.
     virtual std::string post_form(const std::string& url, const std::string& form_body,
                                   const HttpOptions& options) = 0;
+
+    // What becomes of a body where the exchange ran, before its caller has the result.
+    using BodyWork = std::function<void(std::string&& body)>;
+    // GET whose 2xx body goes to `work` on the thread that ran the exchange, so that a large
+    // reply is decoded and read there rather than on a window thread waiting for it. True once
+    // `work` has run; false on any failure of the request (as get() fails), when `work` threw,
+    // or when the caller stopped waiting. In that last case `work` may still be running or run
+    // later: it must own whatever it writes to. Here: get(), then `work` on the caller's thread.
+    virtual bool get_into(const std::string& url, const HttpOptions& options, BodyWork work) {
+        auto body = get(url, options);
+        if (!body) {
+            return false;
+        }
+        work(std::move(*body));
+        return true;
+    }
 };
 
 }  // namespace qor

@@ -83,15 +83,19 @@ HttpOptions options_for(int read_timeout_ms) {
     return options;
 }
 
-}  // namespace
-
-text http_get(const HttpServices& http, const text& address, int read_timeout_ms) {
+HttpOptions get_options(int read_timeout_ms) {
     HttpOptions options = options_for(read_timeout_ms);
     options.user_agent = "iisuser_class";
     options.accept = library_accept;
     options.follow_redirects = true;
+    return options;
+}
+
+}  // namespace
+
+text http_get(const HttpServices& http, const text& address, int read_timeout_ms) {
     try {
-        auto body = http.transport.get(address_to_wire(address), options);
+        auto body = http.transport.get(address_to_wire(address), get_options(read_timeout_ms));
         if (!body) {
             return {};
         }
@@ -99,6 +103,24 @@ text http_get(const HttpServices& http, const text& address, int read_timeout_ms
     } catch (const std::exception&) {
         // A GET never reports failure; the caller sees an empty reply.
         return {};
+    }
+}
+
+bool http_get_then(const HttpServices& http, const text& address, std::function<void(text)> then,
+                   int read_timeout_ms) {
+    // The codec lives as long as the program's transport and its workers.
+    const AnsiCodec* codec = &http.codec;
+    try {
+        return http.transport.get_into(address_to_wire(address), get_options(read_timeout_ms),
+                                       [codec, then = std::move(then)](std::string&& body) {
+                                           text decoded = codec->decode(body);
+                                           // Megabytes for a line list: gone before the reading
+                                           // adds its own.
+                                           body = std::string();
+                                           then(std::move(decoded));
+                                       });
+    } catch (const std::exception&) {
+        return false;
     }
 }
 

@@ -4,6 +4,7 @@
 // access to the settings store. Each caller makes its own instance; it holds no shared state.
 
 #include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,13 @@ struct HttpServices {
 // followed. The read time-out also bounds the whole reply once connected (both requests). The body
 // of a 2xx reply decoded from the ANSI code page; empty on any failure.
 text http_get(const HttpServices& http, const text& address, int read_timeout_ms = 30000);
+
+// http_get whose decoded body goes to `then` on the thread that ran the exchange (see
+// HttpTransport::get_into), so that a large reply is decoded and read off a waiting window
+// thread. True once `then` has run; false on any failure, when the caller stopped waiting (then
+// `then` may still run: it must own what it writes to) or when `then` threw.
+bool http_get_then(const HttpServices& http, const text& address, std::function<void(text)> then,
+                   int read_timeout_ms = 30000);
 
 // Form POST of name=value fields (values percent-encoded as UTF-8), content type
 // "application/x-www-form-urlencoded", user agent "Mozilla/3.0 (compatible; Indy Library)",

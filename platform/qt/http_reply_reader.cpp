@@ -161,6 +161,9 @@ bool HttpReplyReader::parse_head(const QByteArray& head) {
             return false;
         }
         state_ = *length == 0 ? State::Done : State::Sized;
+        // A line list is megabytes: grown by doubling, its body would be copied and its fresh
+        // pages touched about twice over while it arrives.
+        body_.reserve(static_cast<std::size_t>(*length));
     } else {
         state_ = State::UntilClose;
     }

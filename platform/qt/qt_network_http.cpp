@@ -21,6 +21,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCheckIntervalMs = 20;
 // The redirects followed before a chain counts as a loop: as many as libcurl is allowed.
 constexpr int kMaxRedirects = 15;
+// The most the socket takes from the kernel at a time. Unbounded, it would read whatever had
+// piled up into a fresh buffer each time (most of a megabyte while the window thread was busy),
+// and on a virtual machine every fresh page costs a trap.
+constexpr qint64 kReadPiece = 256 * 1024;
 
 struct Outcome {
     bool ok = false;
@@ -106,6 +110,7 @@ private:
         reader_ = std::make_unique<HttpReplyReader>(exchange_->body_cap);
         socket_ = std::make_unique<QTcpSocket>();
         socket_->setProxy(QNetworkProxy::NoProxy);
+        socket_->setReadBufferSize(kReadPiece);
         QTcpSocket* socket = socket_.get();
         connect(socket, &QTcpSocket::connected, this, [this] {
             if (!connected_at_) {
@@ -163,7 +168,17 @@ private:
         if (exchange_->is_done() || !reader_) {
             return;
         }
-        switch (reader_->feed(socket_->readAll())) {
+        // Read into one buffer kept for the whole reply: readAll() would hand over a fresh
+        // allocation for every piece, each of whose pages the kernel must first fault in.
+        const qint64 available = socket_->bytesAvailable();
+        if (chunk_.size() < available) {
+            chunk_.resize(available);
+        }
+        const qint64 got = socket_->read(chunk_.data(), available);
+        if (got <= 0) {
+            return;
+        }
+        switch (reader_->feed(QByteArray::fromRawData(chunk_.constData(), got))) {
             case HttpReplyReader::Step::More:
                 return;
             case HttpReplyReader::Step::Head:
@@ -307,6 +322,7 @@ private:
     std::optional<QByteArray> form_body_;
     std::unique_ptr<QTcpSocket> socket_;
     std::unique_ptr<HttpReplyReader> reader_;
+    QByteArray chunk_;
     int redirects_ = 0;
     bool ended_ = false;
     QTimer clock_;

@@ -9,7 +9,9 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <atomic>
 #include <chrono>
+#include <future>
 
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
@@ -143,6 +145,57 @@ TEST(WindowWaitTest, LoginWindowPaintsDropsInputAndClosesAtOnceWhileTheServerIsS
     const auto teardown_start = Clock::now();
     t.window_http.reset();
     EXPECT_LT(Clock::now() - teardown_start, std::chrono::seconds(2));
+}
+
+TEST(WindowWaitTest, ClosingTheWindowWhileTheReplyIsReadEndsTheWaitAndTheReadingFinishesAlone) {
+    testing::ViewTestApp fixture;
+    QtEventLoop qt_loop;
+    ViewRegistry views;
+    QtToolkit qt_toolkit{views};
+    testing::ScriptedTransport inner;
+    inner.pages["/list"] = "[a]\r\nb=c\r\n";
+    auto window_http = std::make_unique<WindowWaitHttp>(inner, qt_loop, qt_toolkit);
+    Tfrmmain frmmain{fixture.app};
+    Tfrmlogin login{fixture.app, frmmain};
+    views.add<Tfrmlogin>([](Tfrmlogin& m) { return std::make_unique<FrmloginView>(m, nullptr); });
+
+    // What the reading owns: it outlives the wait that gave up on it.
+    struct Reading {
+        std::atomic<bool> started{false};
+        std::promise<void> may_finish;
+        std::atomic<std::size_t> bytes_read{0};
+    };
+    auto reading = std::make_shared<Reading>();
+    std::shared_future<void> finish = reading->may_finish.get_future().share();
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (reading->started) {
+            login.btn_exitClick();
+        }
+    });
+    bool answered = true;
+    std::size_t read_when_the_wait_ended = 0;
+    testing::when_modal([&] {
+        closer.start();
+        answered = window_http->get_into("http://127.0.0.1:9/list", {},
+                                         [reading, finish](std::string&& body) {
+                                             reading->started = true;
+                                             finish.wait();
+                                             reading->bytes_read = body.size();
+                                         });
+        closer.stop();
+        read_when_the_wait_ended = reading->bytes_read;
+        reading->may_finish.set_value();
+    });
+    qt_toolkit.show_modal(login);
+
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(login.closed());
+    EXPECT_EQ(read_when_the_wait_ended, 0u);
+    // The reading ran to its end on the worker, which the transport's end waits for.
+    window_http.reset();
+    EXPECT_EQ(reading->bytes_read, 10u);
 }
 
 }  // namespace
