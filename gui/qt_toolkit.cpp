@@ -207,14 +207,18 @@ void QtToolkit::place_window(WindowModel& window, const WindowModel& anchor, int
 
 namespace {
 
-// Calls `then` once, at the first paint of the window it watches.
+// Calls `then` once, at the first paint of any widget of the window it watches (a window whose
+// children cover it may never be sent a paint of its own).
 class FirstPaintWatch : public QObject {
 public:
-    FirstPaintWatch(QObject* owner, std::function<void()> then)
-        : QObject(owner), then_(std::move(then)) {}
+    FirstPaintWatch(QObject* owner, QWidget* window, std::function<void()> then)
+        : QObject(owner), window_(window), then_(std::move(then)) {
+        qApp->installEventFilter(this);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && then_) {
-            watched->removeEventFilter(this);
+        if (event->type() == QEvent::Paint && then_ && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == window_) {
+            qApp->removeEventFilter(this);
             // After this paint has run, not inside it.
             QTimer::singleShot(0, this, std::exchange(then_, nullptr));
         }
@@ -222,6 +226,7 @@ public:
     }
 
 private:
+    QPointer<QWidget> window_;
     std::function<void()> then_;
 };
 
@@ -238,12 +243,12 @@ void QtToolkit::prepare(WindowModel& window) {
 void QtToolkit::prepare_after_first_paint(QWidget& view) {
     // A fresh context drops the timers already set; they are set again from the paint.
     prepare_context_ = std::make_unique<QObject>();
-    view.installEventFilter(new FirstPaintWatch(prepare_context_.get(), [this] {
+    new FirstPaintWatch(prepare_context_.get(), &view, [this] {
         const std::set<WindowModel*> waiting = to_prepare_;
         for (WindowModel* model : waiting) {
             schedule_preparation(*model);
         }
-    }));
+    });
 }
 
 void QtToolkit::schedule_preparation(WindowModel& window) {
