@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "gui/app_icon.h"
 #include "gui/bindings.h"
@@ -144,6 +145,11 @@ void QtToolkit::show_modal(WindowModel& window) {
         return;
     }
     view->setWindowModality(Qt::ApplicationModal);
+    if (!to_prepare_.empty()) {
+        // Windows prepared behind this one are built once it has painted: built first, on a
+        // slow or busy machine, they would hold up the window the user is waiting for.
+        prepare_after_first_paint(*view);
+    }
     window.set_modal_result(ModalResult::None);
     window.set_visible(true);
     modal_views_.push_back(view.get());
@@ -199,11 +205,53 @@ void QtToolkit::place_window(WindowModel& window, const WindowModel& anchor, int
     }
 }
 
+namespace {
+
+// Calls `then` once, at the first paint of any widget of the window it watches (a window whose
+// children cover it may never be sent a paint of its own).
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QObject* owner, QWidget* window, std::function<void()> then)
+        : QObject(owner), window_(window), then_(std::move(then)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && then_ && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == window_) {
+            qApp->removeEventFilter(this);
+            // After this paint has run, not inside it.
+            QTimer::singleShot(0, this, std::exchange(then_, nullptr));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    std::function<void()> then_;
+};
+
+}  // namespace
+
 void QtToolkit::prepare(WindowModel& window) {
     if (!prepare_context_) {
         prepare_context_ = std::make_unique<QObject>();
     }
     to_prepare_.insert(&window);
+    schedule_preparation(window);
+}
+
+void QtToolkit::prepare_after_first_paint(QWidget& view) {
+    // A fresh context drops the timers already set; they are set again from the paint.
+    prepare_context_ = std::make_unique<QObject>();
+    new FirstPaintWatch(prepare_context_.get(), &view, [this] {
+        const std::set<WindowModel*> waiting = to_prepare_;
+        for (WindowModel* model : waiting) {
+            schedule_preparation(*model);
+        }
+    });
+}
+
+void QtToolkit::schedule_preparation(WindowModel& window) {
     QTimer::singleShot(prepare_after_ms_, prepare_context_.get(), [this, model = &window] {
         // Shown or released meanwhile: nothing to do.
         if (to_prepare_.erase(model) == 0 || shown_.count(model) != 0) {

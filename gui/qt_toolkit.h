@@ -30,7 +30,8 @@ public:
     void show_modal(WindowModel& window) override;
     void show(WindowModel& window) override;
     // Builds the view a little after the call, once the windows on screen have painted, and
-    // well before a person can have acted on them.
+    // well before a person can have acted on them. A modal window shown meanwhile (the login)
+    // paints first: the preparation waits for its first paint.
     void prepare(WindowModel& window) override;
     void set_prepare_after_ms(int ms) { prepare_after_ms_ = ms; }
     void place_window(WindowModel& window, const WindowModel& anchor, int dx, int dy) override;
@@ -96,6 +97,9 @@ private:
     std::vector<WindowView*> modal_views_;
     bool tray_connected_ = false;
     // Windows whose views are still to be built ahead of their show.
+    void schedule_preparation(WindowModel& window);
+    void prepare_after_first_paint(QWidget& view);
+
     std::set<WindowModel*> to_prepare_;
     std::unique_ptr<QObject> prepare_context_;
     int prepare_after_ms_ = 100;

@@ -6,14 +6,17 @@
 #     the one-second pause of the main window's first show is left out), against curl doing the
 #     same three exchanges (discovery, account check, line list) against the same back end;
 #   - start: launch to the login window's first paint, against launch to the first paint of a
-#     separate bare-window program that shows the same Chinese text;
+#     separate bare-window program that shows the same Chinese text. The rounds start the client
+#     as a user does every day, with the stores a first run created (that run logs in too, so
+#     the rounds find what a login leaves: the remembered account, the language); the first
+#     start, which also creates the stores, is measured once per size on its own;
 #   - memory: resident memory one second after the filled tree, against that bare window one
 #     second after its first paint;
 #   - re-sort of all tree nodes by delay at the three sizes (catalogue_bench);
 #   - the HTTP client choice: the bare window doing the three exchanges after its first paint,
 #     once through libcurl and once through Qt's network module: start, memory, exchange time.
 # Runs are interleaved client, curl, bare window, so that a change in the machine's load falls
-# on all three alike; medians are printed.
+# on all three alike; medians are printed, with the load average before and after.
 # Usage: bash scripts/bench-client.sh [rounds]   (default 5; SIZES="1000 10000" to choose sizes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,7 +55,10 @@ md5() { printf '%s' "$1" | md5sum | cut -c1-32; }
 pair=$(md5 "benchbench123")
 token=$(md5 "$(md5 "$pair" | cut -c11-32)" | cut -c1-8)
 results=$work/results.tsv
+first_starts=$work/first.tsv
 : >"$results"
+: >"$first_starts"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 launch_ns() { date +%s%N; }
 field() { sed -n "s/^$1=//p" "$2" | head -1; }
@@ -82,9 +88,10 @@ PY
     "$host" "$host" "$host" "$host" "$host" >"$dir/deployment.ini"
   pages=http://$host/sysadmin/useradmin
 
-  for round in $(seq "$rounds"); do
-    # The client, from a fresh user and machine store each time, as on a first start.
-    rm -rf "$dir/config" "$dir/system"
+  # Round 0 is the first start: no stores yet, so it creates them. Every later round starts with
+  # the stores it and the rounds before left, as a user's client starts every day.
+  rm -rf "$dir/config" "$dir/system"
+  for round in $(seq 0 "$rounds"); do
     QOR_BENCH_LAUNCH_NS=$(launch_ns) QOR_BENCH_LINES=$lines QOR_BENCH_USER=bench \
       QOR_BENCH_PASSWORD=bench123 QT_QPA_PLATFORM=offscreen LD_PRELOAD=$probe \
       timeout 120 "$client" --deployment "$dir/deployment.ini" --dialup sim \
@@ -93,6 +100,10 @@ PY
       echo "bench-client: the client did not fill its tree ($lines lines):" >&2
       cat "$dir/client.out" "$dir/client.err" >&2
       exit 1
+    fi
+    if [ "$round" = 0 ]; then
+      printf '%s\t%s\n' "$lines" "$(field start_ms "$dir/client.out")" >>"$first_starts"
+      continue
     fi
     # curl: the same three exchanges in one process, the connection reused as it may be; the
     # sum of curl's own times of the exchanges, its process start left out as the client's is.
@@ -125,9 +136,11 @@ done
 "$build/bench/catalogue_bench" --benchmark_filter='Sort' --benchmark_format=json \
   --benchmark_out="$work/sort.json" --benchmark_out_format=json >/dev/null
 
-python3 - "$results" "$work/sort.json" "$rounds" <<'PY'
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+python3 - "$results" "$work/sort.json" "$rounds" "$first_starts" "$load_before" "$load_after" <<'PY'
 import json, statistics, sys
 rows = [l.split("\t") for l in open(sys.argv[1]).read().splitlines()]
+first = {int(n): float(ms) for n, ms in (l.split("\t") for l in open(sys.argv[4]).read().splitlines())}
 by = {}
 for r in rows:
     by.setdefault(int(r[0]), []).append([float(x) for x in r[1:]])
@@ -135,15 +148,19 @@ def med(n, i):
     return statistics.median(v[i] for v in by[n])
 def ratio(n, a, b):
     return statistics.median(v[a] / v[b] for v in by[n])
-print("whole process, medians of %s interleaved rounds" % sys.argv[3])
+print("whole process, medians of %s interleaved rounds; load average before %s, after %s"
+      % (sys.argv[3], sys.argv[5], sys.argv[6]))
 print("| what | lines | client | anchor, same run | ratio | target |")
 print("|---|---|---|---|---|---|")
 for n in sorted(by):
     print("| login, click to filled tree | %d | %.1f ms (main window up %.1f, tree fill %.1f) | curl, three exchanges: %.1f ms | %.2f | <= 2 (100 000: <= 3) |"
           % (n, med(n, 0), med(n, 6), med(n, 7), med(n, 1), ratio(n, 0, 1)))
 for n in sorted(by):
-    print("| start to login window painted | %d | %.1f ms | bare window, same Chinese text: %.1f ms | %.2f | <= 1.2 |"
+    print("| start to login window painted, everyday (stores there) | %d | %.1f ms | bare window, same Chinese text: %.1f ms | %.2f | <= 1.2 |"
           % (n, med(n, 2), med(n, 3), ratio(n, 2, 3)))
+for n in sorted(by):
+    print("| start to login window painted, first start (stores created; one run) | %d | %.1f ms | bare window: %.1f ms | %.2f | |"
+          % (n, first[n], med(n, 3), first[n] / med(n, 3)))
 for n in sorted(by):
     print("| resident memory after login | %d | %.1f MiB | bare window: %.1f MiB | %.2f | <= 1.25 |"
           % (n, med(n, 4) / 1024, med(n, 5) / 1024, ratio(n, 4, 5)))

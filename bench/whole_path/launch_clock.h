@@ -25,7 +25,20 @@ inline double ms_since_launch() {
     return wall_ms() - static_cast<double>(std::strtoll(launch, nullptr, 10)) / 1e6;
 }
 
+// With QOR_BENCH_SMAPS naming a file, a copy of /proc/self/smaps goes there, so that the
+// resident memory can be told apart by mapping (heap, each library, fonts) afterwards.
+inline void copy_smaps_if_asked() {
+    const char* to = std::getenv("QOR_BENCH_SMAPS");
+    if (to == nullptr || *to == '\0') {
+        return;
+    }
+    std::ifstream in("/proc/self/smaps");
+    std::ofstream out(to);
+    out << in.rdbuf();
+}
+
 inline long resident_kib() {
+    copy_smaps_if_asked();
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {

@@ -11,6 +11,8 @@
 //     the end of that pause to the filled tree's paint;
 //   - gives the client the same settling second as the bare window, prints its resident
 //     memory and ends the process.
+// With QOR_BENCH_STOP_AT_LOGIN set it ends the process at the login window's first paint, so
+// that a profiler or `perf stat` sees the start alone.
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -88,6 +90,10 @@ private:
         const QString window = widget->window()->objectName();
         if (window == QLatin1String("frmlogin") && start_ms_ < 0) {
             start_ms_ = qor::bench::ms_since_launch();
+            if (qEnvironmentVariableIsSet("QOR_BENCH_STOP_AT_LOGIN")) {
+                std::printf("start_ms=%.2f\nrss_kib=%ld\n", start_ms_, qor::bench::resident_kib());
+                finish(0);
+            }
             QTimer::singleShot(kPersonsPauseMs, this, [this] { log_in(); });
         } else if (window == QLatin1String("frmmain") && click_ms_ > 0) {
             if (main_painted_ms_ < 0) {

@@ -68,11 +68,7 @@ std::string SodiumSecrets::default_key_folder() {
     return user_config_folder() + "/qorclient";
 }
 
-SodiumSecrets::SodiumSecrets(std::string key_folder) : key_folder_(std::move(key_folder)) {
-    if (sodium_init() < 0) {
-        throw SecretError("libsodium cannot start");
-    }
-}
+SodiumSecrets::SodiumSecrets(std::string key_folder) : key_folder_(std::move(key_folder)) {}
 
 SodiumSecrets::~SodiumSecrets() {
     if (key_) {
@@ -168,6 +164,12 @@ bool create_key_file(const std::string& path, const unsigned char* key, std::siz
 const SodiumSecrets::Key& SodiumSecrets::key() {
     if (key_) {
         return *key_;
+    }
+    // libsodium starts (its choice of implementations, its random source) when a value is first
+    // sealed or opened rather than with every client: most starts never touch the protected
+    // file. Every use of the key comes through here first; starting twice is harmless.
+    if (sodium_init() < 0) {
+        throw SecretError("libsodium cannot start");
     }
     const std::string path = key_path();
     if (int err = make_folders(key_folder_, 0700); err != 0) {

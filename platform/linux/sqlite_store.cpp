@@ -27,6 +27,26 @@ const char* const schema =
     "shown_name TEXT NOT NULL, kind INTEGER NOT NULL, value, PRIMARY KEY(path, name)) "
     "WITHOUT ROWID;";
 
+// A store that has both tables is left alone (every start reads this far); a fresh one gets
+// them in one transaction, so its creation costs one sync rather than one per table, and a
+// second client creating the same store at the same moment waits for the first instead of
+// failing half-way.
+void ensure_schema(sqlite::Database& db) {
+    {
+        // Ended before the transaction: a read left open would pin a snapshot that a creator
+        // who got there first makes stale, and the write would then fail without waiting.
+        sqlite::Statement tables = db.prepare(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', "
+            "'vals')");
+        if (tables.step() && tables.integer(0) == 2) {
+            return;
+        }
+    }
+    sqlite::Transaction tx(db);
+    db.exec(schema);
+    tx.commit();
+}
+
 // The database and the journal files SQLite keeps beside it.
 const char* const companions[] = {"", "-wal", "-shm"};
 
@@ -40,6 +60,10 @@ bool is_damaged(const std::string& path) {
                              nullptr);
     std::string verdict;
     if (rc == SQLITE_OK) {
+        // The last connection to close would otherwise checkpoint the journal into the file
+        // and sync it three times, at every start, only for the store's own connection to open
+        // the same files a moment later.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_busy_timeout(db, 5000);
         rc = sqlite3_exec(
             db, "PRAGMA quick_check(1)",
@@ -153,7 +177,7 @@ sqlite::Database* SqliteStore::for_reading(Root& r) {
             return nullptr;
         }
         if (r.db->writable()) {
-            r.db->exec(schema);
+            ensure_schema(*r.db);
         }
     }
     return &*r.db;
@@ -172,7 +196,7 @@ sqlite::Database& SqliteStore::for_writing(Root& r) {
         r.db->exec("PRAGMA synchronous=FULL");
         // The machine-wide store is read by users who cannot write its folder.
         r.db->keep_wal_files();
-        r.db->exec(schema);
+        ensure_schema(*r.db);
     }
     return *r.db;
 }

@@ -25,3 +25,7 @@ endif()
 # OpenSSL only cross-checks the core's own MD5; nothing in the client links it.
 find_package(OpenSSL REQUIRED)
 target_link_libraries(${target} PRIVATE OpenSSL::Crypto)
+
+# The private keyring waits for its Secret Service through GIO; the programs themselves open
+# libsecret (and GIO with it) only when they need the keyring.
+target_link_libraries(${target} PRIVATE PkgConfig::LIBSECRET)

@@ -1,7 +1,11 @@
 // The remembered password in a real Secret Service (gnome-keyring-daemon on a private session
 // bus), with the protected file as the fallback when no Secret Service answers.
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -309,6 +313,56 @@ TEST_F(NoSecretServiceTest, TheSessionsProtectorFallsBackWithOneLine) {
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find(c.why), std::string::npos) << said;
     }
+}
+
+// systemd's user bus is found in the runtime folder, whose path goes into the bus address
+// escaped. A folder with a space, a percent sign and non-ASCII letters must still lead to the
+// very socket there.
+TEST(SessionBusAddressTest, RuntimeFolderWithUnusualNamesLeadsToItsSocket) {
+    testing::TempFolder root;
+    const std::string runtime = root.file("run 100%/用户");
+    std::filesystem::create_directories(runtime);
+    const std::string socket_path = runtime + "/bus";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof at.sun_path);
+    socket_path.copy(at.sun_path, socket_path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+
+    const char* const names[] = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
+    std::optional<std::string> before[2];
+    for (int i = 0; i < 2; ++i) {
+        if (const char* v = std::getenv(names[i])) {
+            before[i] = v;
+        }
+    }
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto address = SecretServiceKeyring::session_bus_address();
+    for (int i = 0; i < 2; ++i) {
+        if (before[i]) {
+            ::setenv(names[i], before[i]->c_str(), 1);
+        } else {
+            ::unsetenv(names[i]);
+        }
+    }
+
+    ASSERT_TRUE(address.has_value());
+    EXPECT_EQ(address->find(' '), std::string::npos) << *address;
+    // GIO reads the address back and connects to the socket it names.
+    GError* error = nullptr;
+    GIOStream* stream = g_dbus_address_get_stream_sync(address->c_str(), nullptr, nullptr, &error);
+    EXPECT_NE(stream, nullptr) << *address << ": " << (error ? error->message : "");
+    if (stream != nullptr) {
+        g_object_unref(stream);
+    }
+    if (error != nullptr) {
+        g_error_free(error);
+    }
+    ::close(listener);
 }
 
 }  // namespace

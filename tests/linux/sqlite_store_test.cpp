@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <vector>
 
+#include "platform/linux/sqlite/sqlite_database.h"
 #include "platform/linux/sqlite_store.h"
 #include "temp_folder.h"
 
@@ -156,6 +158,73 @@ TEST_F(SqliteStoreTest, WriterKilledMidBurstLeavesWholeTransactions) {
     EXPECT_GE(whole, 51u);
     // And it still takes writes.
     s.write(RootKey::CurrentUser, u"Software\\roriviv", u"count", StoreValue{std::uint32_t{0}});
+}
+
+// Clients started together on a profile that has no store yet all create it at once: none may
+// fail half-way or lose what it wrote.
+TEST_F(SqliteStoreTest, ClientsStartingTogetherOnAFreshStoreAllKeepTheirValues) {
+    constexpr int kClients = 4;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kClients; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(go[1]);
+            char c = 0;
+            (void)!::read(go[0], &c, 1);  // returns once the parent lets every child go
+            try {
+                SqliteStore s(user_db, machine_db);
+                s.create_key(RootKey::LocalMachine, u"Software\ruvadadureve");
+                s.create_key(RootKey::CurrentUser, u"Software\roriviv");
+                s.write(RootKey::CurrentUser, u"Software\roriviv", u"c" + to_text(i),
+                        StoreValue{static_cast<std::uint32_t>(i)});
+            } catch (const StoreError& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    SqliteStore s(user_db, machine_db);
+    EXPECT_FALSE(s.take_damage_notice());
+    EXPECT_TRUE(s.key_exists(RootKey::LocalMachine, u"Software\ruvadadureve"));
+    for (int i = 0; i < kClients; ++i) {
+        EXPECT_EQ(s.read(RootKey::CurrentUser, u"Software\roriviv", u"c" + to_text(i)),
+                  StoreValue{static_cast<std::uint32_t>(i)})
+            << i;
+    }
+}
+
+std::string pragma_of(sqlite::Database& db, const char* pragma) {
+    sqlite::Statement q = db.prepare(std::string("PRAGMA ") + pragma);
+    return q.step() ? q.text(0) : std::string();
+}
+
+// A new file is switched to WAL without syncing its empty header; the durability a caller has
+// (SQLite's default, FULL) must come back for everything written after the switch, and the
+// mode must stay with the file.
+TEST_F(SqliteStoreTest, WritableDatabaseKeepsWalAndDurabilityNewOrNot) {
+    const std::string path = folder.file("db.sqlite");
+    for (const char* state : {"new", "existing"}) {
+        SCOPED_TRACE(state);
+        sqlite::Database db = sqlite::Database::open_writable(path, 0600);
+        EXPECT_EQ(pragma_of(db, "journal_mode"), "wal");
+        EXPECT_EQ(pragma_of(db, "synchronous"), "2");
+        db.exec("CREATE TABLE IF NOT EXISTS t(x)");
+    }
+    auto reopened = sqlite::Database::open_existing(path);
+    ASSERT_TRUE(reopened.has_value());
+    EXPECT_EQ(pragma_of(*reopened, "journal_mode"), "wal");
 }
 
 // What a crash, a full disk, a broken copy or a planted link can leave at the store's place.

@@ -249,6 +249,46 @@ TEST(QtToolkitPrepare, AShowOrAReleaseBeforeThePreparationLeavesItNothingToDo) {
     }
 }
 
+// The main window is prepared while the login window comes up: however slow the machine, the
+// login window paints before the main window is built.
+TEST(QtToolkitPrepare, AModalWindowShownMeanwhilePaintsBeforeThePreparedWindowIsBuilt) {
+    CountingViews v;
+    OkWindow prepared;
+    OkWindow modal;
+    QStringList order;
+    struct PaintLog : QObject {
+        QStringList& order;
+        explicit PaintLog(QStringList& o) : order(o) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && watched->objectName() == "modal view" &&
+                !order.contains("modal painted")) {
+                order << "modal painted";
+            }
+            return QObject::eventFilter(watched, event);
+        }
+    } paint_log{order};
+    qApp->installEventFilter(&paint_log);
+    v.views.add<OkWindow>([&](OkWindow& m) {
+        auto view = std::make_unique<OkWindowView>(m);
+        if (&m == &modal) {
+            view->setObjectName("modal view");
+        } else {
+            order << "prepared built";
+        }
+        return view;
+    });
+    // Due at once: without waiting for the paint, the preparation would run first.
+    v.toolkit.prepare(prepared);
+    when_modal([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return order.contains("prepared built"); }, 10000));
+        modal.set_modal_result(ModalResult::Ok);
+    });
+    v.toolkit.show_modal(modal);
+    qApp->removeEventFilter(&paint_log);
+    EXPECT_EQ(order, (QStringList{"modal painted", "prepared built"}));
+    v.toolkit.release_windows();
+}
+
 TEST_F(QtToolkitTest, ClipboardTakesTheText) {
     toolkit.set_clipboard_text(u"香港-01");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("香港-01"));

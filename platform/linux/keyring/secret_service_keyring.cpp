@@ -1,11 +1,12 @@
 #include "platform/linux/keyring/secret_service_keyring.h"
 
-#include <libsecret/secret.h>
 #include <string.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "platform/linux/keyring/libsecret_library.h"
 
 namespace qor::linux_impl {
 
@@ -14,6 +15,12 @@ namespace {
 constexpr char kServiceName[] = "org.freedesktop.secrets";
 constexpr char kServicePath[] = "/org/freedesktop/secrets";
 constexpr char kServiceInterface[] = "org.freedesktop.Secret.Service";
+
+// Every call below runs after connect() has opened the library.
+const LibsecretLibrary& lib() {
+    std::string unused;
+    return *libsecret_library(unused);
+}
 
 // The client's own schema: the item number finds an item, the account names it.
 const SecretSchema* password_schema() {
@@ -59,13 +66,13 @@ class BoundedSteps {
 public:
     explicit BoundedSteps(std::chrono::milliseconds bound)
         : context_(g_main_context_new()),
-          cancel_(g_cancellable_new()),
+          cancel_(lib().cancellable_new()),
           deadline_(g_get_monotonic_time() + bound.count() * 1000) {
         g_main_context_push_thread_default(context_);
     }
     ~BoundedSteps() {
         g_main_context_pop_thread_default(context_);
-        g_object_unref(cancel_);
+        lib().object_unref(cancel_);
         g_main_context_unref(context_);
     }
     BoundedSteps(const BoundedSteps&) = delete;
@@ -96,7 +103,7 @@ public:
         g_source_destroy(timer);
         g_source_unref(timer);
         if (result == nullptr) {
-            g_cancellable_cancel(cancel_);
+            lib().cancellable_cancel(cancel_);
             while (result == nullptr) {
                 g_main_context_iteration(context_, TRUE);
             }
@@ -105,7 +112,7 @@ public:
     }
 
     static void keep_result(GObject*, GAsyncResult* result, gpointer slot) {
-        *static_cast<GAsyncResult**>(slot) = G_ASYNC_RESULT(g_object_ref(result));
+        *static_cast<GAsyncResult**>(slot) = static_cast<GAsyncResult*>(lib().object_ref(result));
     }
 
 private:
@@ -118,10 +125,29 @@ struct ResultUnref {
     GAsyncResult* result = nullptr;
     ~ResultUnref() {
         if (result != nullptr) {
-            g_object_unref(result);
+            lib().object_unref(result);
         }
     }
 };
+
+// A value in a D-Bus address: bytes outside the set the address syntax takes as they are go
+// as %XX, which every reader of addresses decodes.
+std::string escape_address_value(const std::string& value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= 'A' && byte <= 'Z') || c == '-' || c == '_' || c == '/' || c == '.') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0f];
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -136,10 +162,7 @@ std::optional<std::string> SecretServiceKeyring::session_bus_address() {
         const std::string socket = std::string(runtime) + "/bus";
         struct stat st {};
         if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-            gchar* escaped = g_dbus_address_escape_value(socket.c_str());
-            std::string address = std::string("unix:path=") + escaped;
-            g_free(escaped);
-            return address;
+            return "unix:path=" + escape_address_value(socket);
         }
     }
     return std::nullopt;
@@ -148,17 +171,22 @@ std::optional<std::string> SecretServiceKeyring::session_bus_address() {
 std::unique_ptr<SecretServiceKeyring> SecretServiceKeyring::connect(
     const std::string& address, std::chrono::milliseconds bound,
     std::chrono::milliseconds call_bound, std::string& why) {
+    const LibsecretLibrary* const library = libsecret_library(why);
+    if (library == nullptr) {
+        return nullptr;
+    }
+    const LibsecretLibrary& l = *library;
     BoundedSteps steps(bound);
     GError* raw = nullptr;
 
     ResultUnref connected;
-    g_dbus_connection_new_for_address(
+    l.connection_new_for_address(
         address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, steps.cancellable(), &BoundedSteps::keep_result, &connected.result);
     const bool bus_in_time = steps.wait(connected.result);
-    GDBusConnection* bus = g_dbus_connection_new_for_address_finish(connected.result, &raw);
+    GDBusConnection* bus = l.connection_new_for_address_finish(connected.result, &raw);
     ErrorPtr error(raw);
     if (bus == nullptr) {
         why = bus_in_time ? "the session bus refused: " + message_of(error.get())
@@ -166,28 +194,30 @@ std::unique_ptr<SecretServiceKeyring> SecretServiceKeyring::connect(
         return nullptr;
     }
     // Whatever this process does not close itself must not end it.
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    l.connection_set_exit_on_close(bus, FALSE);
     struct BusUnref {
+        const LibsecretLibrary& l;
         GDBusConnection* bus;
         ~BusUnref() {
             if (bus != nullptr) {
-                g_object_unref(bus);
+                l.object_unref(bus);
             }
         }
-    } bus_guard{bus};
+    } bus_guard{l, bus};
 
     // Asking for the collections starts an activatable keyring daemon and proves that it serves.
     ResultUnref asked;
-    g_dbus_connection_call(bus, kServiceName, kServicePath, "org.freedesktop.DBus.Properties",
-                           "Get", g_variant_new("(ss)", kServiceInterface, "Collections"),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, steps.remaining_ms(),
-                           steps.cancellable(), &BoundedSteps::keep_result, &asked.result);
+    l.connection_call(bus, kServiceName, kServicePath, "org.freedesktop.DBus.Properties", "Get",
+                      g_variant_new("(ss)", kServiceInterface, "Collections"),
+                      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, steps.remaining_ms(),
+                      steps.cancellable(), &BoundedSteps::keep_result, &asked.result);
     const bool answered_in_time = steps.wait(asked.result);
     raw = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(bus, asked.result, &raw);
+    GVariant* reply = l.connection_call_finish(bus, asked.result, &raw);
     error.reset(raw);
     if (reply == nullptr) {
-        why = answered_in_time && !g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
+        why = answered_in_time &&
+                      !g_error_matches(error.get(), l.io_error_quark(), G_IO_ERROR_TIMED_OUT)
                   ? "the Secret Service does not answer: " + message_of(error.get())
                   : "the Secret Service did not answer in time";
         return nullptr;
@@ -198,22 +228,22 @@ std::unique_ptr<SecretServiceKeyring> SecretServiceKeyring::connect(
     // it; that one the probe has just found answering. A session bus that goes away must not end
     // the client with it.
     raw = nullptr;
-    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    GDBusConnection* session = l.bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
     error.reset(raw);
     if (session == nullptr) {
         why = "the session bus refused: " + message_of(error.get());
         return nullptr;
     }
-    g_dbus_connection_set_exit_on_close(session, FALSE);
+    l.connection_set_exit_on_close(session, FALSE);
     ResultUnref opened;
-    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, steps.cancellable(),
-                        &BoundedSteps::keep_result, &opened.result);
+    l.service_open(l.service_get_type(), nullptr, SECRET_SERVICE_NONE, steps.cancellable(),
+                   &BoundedSteps::keep_result, &opened.result);
     const bool opened_in_time = steps.wait(opened.result);
     raw = nullptr;
-    SecretService* service = secret_service_open_finish(opened.result, &raw);
+    SecretService* service = l.service_open_finish(opened.result, &raw);
     error.reset(raw);
     if (service == nullptr) {
-        g_object_unref(session);
+        l.object_unref(session);
         why = opened_in_time ? "the Secret Service cannot be used: " + message_of(error.get())
                              : "the Secret Service did not answer in time";
         return nullptr;
@@ -223,8 +253,8 @@ std::unique_ptr<SecretServiceKeyring> SecretServiceKeyring::connect(
 }
 
 SecretServiceKeyring::~SecretServiceKeyring() {
-    g_object_unref(service_);
-    g_object_unref(bus_);
+    lib().object_unref(service_);
+    lib().object_unref(bus_);
 }
 
 bool SecretServiceKeyring::store(const std::string& item, const std::string& account,
@@ -232,16 +262,16 @@ bool SecretServiceKeyring::store(const std::string& item, const std::string& acc
                                  std::string& why) {
     const TablePtr attrs = attributes(item, &account);
     SecretValue* value =
-        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+        lib().value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
     BoundedSteps steps(call_bound_);
     ResultUnref done;
-    secret_service_store(service_, password_schema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
-                         label.c_str(), value, steps.cancellable(), &BoundedSteps::keep_result,
-                         &done.result);
-    secret_value_unref(value);
+    lib().service_store(service_, password_schema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
+                        label.c_str(), value, steps.cancellable(), &BoundedSteps::keep_result,
+                        &done.result);
+    lib().value_unref(value);
     const bool in_time = steps.wait(done.result);
     GError* raw = nullptr;
-    const gboolean stored = secret_service_store_finish(service_, done.result, &raw);
+    const gboolean stored = lib().service_store_finish(service_, done.result, &raw);
     const ErrorPtr error(raw);
     if (!stored) {
         why = in_time ? message_of(error.get()) : late_reason();
@@ -253,11 +283,11 @@ SecretServiceKeyring::Lookup SecretServiceKeyring::lookup(const std::string& ite
     const TablePtr attrs = attributes(item);
     BoundedSteps steps(call_bound_);
     ResultUnref done;
-    secret_service_lookup(service_, password_schema(), attrs.get(), steps.cancellable(),
-                          &BoundedSteps::keep_result, &done.result);
+    lib().service_lookup(service_, password_schema(), attrs.get(), steps.cancellable(),
+                         &BoundedSteps::keep_result, &done.result);
     const bool in_time = steps.wait(done.result);
     GError* raw = nullptr;
-    SecretValue* value = secret_service_lookup_finish(service_, done.result, &raw);
+    SecretValue* value = lib().service_lookup_finish(service_, done.result, &raw);
     const ErrorPtr error(raw);
     Lookup found;
     if (error) {
@@ -269,10 +299,10 @@ SecretServiceKeyring::Lookup SecretServiceKeyring::lookup(const std::string& ite
         return found;
     }
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
+    const gchar* bytes = lib().value_get(value, &length);
     found.found = Found::Secret;
     found.secret.assign(bytes, length);
-    secret_value_unref(value);
+    lib().value_unref(value);
     return found;
 }
 
@@ -280,11 +310,11 @@ bool SecretServiceKeyring::clear(const std::string& item, std::string& why) {
     const TablePtr attrs = attributes(item);
     BoundedSteps steps(call_bound_);
     ResultUnref done;
-    secret_service_clear(service_, password_schema(), attrs.get(), steps.cancellable(),
-                         &BoundedSteps::keep_result, &done.result);
+    lib().service_clear(service_, password_schema(), attrs.get(), steps.cancellable(),
+                        &BoundedSteps::keep_result, &done.result);
     const bool in_time = steps.wait(done.result);
     GError* raw = nullptr;
-    secret_service_clear_finish(service_, done.result, &raw);
+    lib().service_clear_finish(service_, done.result, &raw);
     const ErrorPtr error(raw);
     if (error) {
         why = in_time ? message_of(error.get()) : late_reason();

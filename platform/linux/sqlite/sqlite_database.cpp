@@ -130,7 +130,8 @@ Database Database::open_writable(const std::string& path, unsigned file_mode, Li
     // and reset the write-ahead log under them. O_EXCL never follows a link; an existing link is
     // refused by SQLite's own no-follow flag.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, file_mode);
-    if (fd >= 0) {
+    const bool created = fd >= 0;
+    if (created) {
         ::close(fd);
     } else if (errno != EEXIST || ::access(path.c_str(), R_OK | W_OK) != 0) {
         throw Error("cannot write the database " + path + ": " + std::strerror(errno));
@@ -138,7 +139,26 @@ Database Database::open_writable(const std::string& path, unsigned file_mode, Li
     Database out(open_connection(path, SQLITE_OPEN_READWRITE | link_flag(links)), true);
     // WAL: a writer killed half-way leaves the last committed state readable, and readers do
     // not wait for writers.
-    out.exec("PRAGMA journal_mode=WAL");
+    if (created) {
+        // The switch writes the new, empty file's header through a rollback journal with four
+        // syncs. A power cut before it lands leaves an empty or unreadable file that held
+        // nothing yet (and an unreadable one is set aside and started afresh), so the switch
+        // of a file made this moment goes unsynced; the durability chosen for the data is
+        // restored right after it.
+        std::int64_t chosen = 2;  // FULL, SQLite's own default
+        {
+            Statement level = out.prepare("PRAGMA synchronous");
+            if (level.step()) {
+                chosen = level.integer(0);
+            }
+        }
+        out.exec("PRAGMA synchronous=OFF");
+        out.exec("PRAGMA journal_mode=WAL");
+        const std::string restore = "PRAGMA synchronous=" + std::to_string(chosen);
+        out.exec(restore.c_str());
+    } else {
+        out.exec("PRAGMA journal_mode=WAL");
+    }
     return out;
 }
 
