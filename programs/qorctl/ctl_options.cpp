@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "exit_codes.h"
+#include "programs/common/password_line.h"
 
 namespace qor::ctl {
 
@@ -204,31 +205,17 @@ std::optional<CtlOptions> parse_ctl_options(int argc, const char* const* argv, s
     return o;
 }
 
-namespace {
-
-bool first_line(std::istream& in, std::string& out) {
-    if (!std::getline(in, out)) {
-        return false;
-    }
-    if (!out.empty() && out.back() == '\r') {
-        out.pop_back();
-    }
-    return true;
-}
-
-}  // namespace
-
 std::optional<std::string> read_password(const CtlOptions& options) {
     std::string password;
     if (options.password_stdin) {
-        if (!first_line(std::cin, password) || password.empty()) {
+        if (!programs::read_password_line(std::cin, password) || password.empty()) {
             throw std::runtime_error("no password on standard input");
         }
         return password;
     }
     if (!options.password_file.empty()) {
         std::ifstream in(options.password_file);
-        if (!in || !first_line(in, password) || password.empty()) {
+        if (!in || !programs::read_password_line(in, password) || password.empty()) {
             throw std::runtime_error("cannot read a password from " + options.password_file);
         }
         return password;

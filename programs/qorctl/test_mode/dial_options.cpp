@@ -6,6 +6,8 @@
 #include <map>
 #include <string_view>
 
+#include "programs/common/password_line.h"
+
 namespace qor::test_mode {
 
 namespace {
@@ -17,17 +19,6 @@ bool parse_ms(std::string_view value, int& out) {
         return false;
     }
     out = v;
-    return true;
-}
-
-// First line of `in`, without its line break: a password file may end with one.
-bool read_first_line(std::istream& in, std::string& out) {
-    if (!std::getline(in, out)) {
-        return false;
-    }
-    if (!out.empty() && out.back() == '\r') {
-        out.pop_back();
-    }
     return true;
 }
 
@@ -108,7 +99,7 @@ std::optional<DialOptions> parse_dial_options(int argc, char** argv, std::string
             }
             o.*(field->second) = *v;
         } else if (arg == "--password-stdin") {
-            if (!read_first_line(std::cin, o.password)) {
+            if (!programs::read_password_line(std::cin, o.password)) {
                 error = "no password on standard input";
                 return std::nullopt;
             }
@@ -119,7 +110,7 @@ std::optional<DialOptions> parse_dial_options(int argc, char** argv, std::string
                 return std::nullopt;
             }
             std::ifstream in(*v);
-            if (!in || !read_first_line(in, o.password)) {
+            if (!in || !programs::read_password_line(in, o.password)) {
                 error = "cannot read a password from " + *v;
                 return std::nullopt;
             }
