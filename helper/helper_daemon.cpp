@@ -28,10 +28,12 @@ struct HelperDaemon::Parts {
           ipv6_guard(host.ipv6_guard, host.journal),
           tunnel_dns(host.tunnel_dns, host.journal) {}
 
-    std::size_t replay() {
+    // At the start the dial-up layer's leftovers of a crashed helper are ended; at an orderly
+    // stop its connections are hung up through the dial-up service instead.
+    std::size_t replay(HostLeftovers* leftovers) {
         return replay_helper_journal(
-            host.journal,
-            HelperUndo{host.routing, host.dns, host.tunnel_dns, host.ipv6_guard, host.dialup});
+            host.journal, HelperUndo{host.routing, host.dns, host.tunnel_dns, host.ipv6_guard,
+                                     host.dialup, leftovers});
     }
 
     sd_bus* bus;
@@ -58,13 +60,13 @@ HelperDaemon::~HelperDaemon() {
     // Every change still standing is in the journal: undoing it is what each caller's leaving
     // would have done, and a stopped helper leaves no tunnel's routes or DNS behind.
     if (parts_->started) {
-        parts_->replay();
+        parts_->replay(nullptr);
     }
 }
 
 int HelperDaemon::start(const char* service_name) {
     // Before the name is taken: no caller may see a host that is still half put back.
-    parts_->left_in_journal = parts_->replay();
+    parts_->left_in_journal = parts_->replay(parts_->host.leftovers);
     parts_->started = true;
     // One line per facility served.
     for (ServedInterface* facility : std::initializer_list<ServedInterface*>{

@@ -15,6 +15,7 @@
 #include "platform/dns_servers.h"
 #include "platform/event_loop.h"
 #include "platform/host_journal.h"
+#include "platform/host_leftovers.h"
 #include "platform/ipv6_guard.h"
 #include "platform/routing_table.h"
 #include "platform/settings_store.h"
@@ -37,6 +38,9 @@ struct HelperHost {
     // The machine-wide store that holds the L2TP switch, and whether this host dials L2TP.
     SettingsStore& machine_store;
     std::function<bool()> host_dials_l2tp;
+    // The dial-up layer's processes and files a crashed helper left, ended and removed at the
+    // next start (at an orderly stop the dial-up service hangs up its own).
+    HostLeftovers* leftovers = nullptr;
 };
 
 class HelperDaemon {

@@ -7,8 +7,8 @@ namespace qor::helper {
 
 namespace {
 
-// A dial is undone once no connection of its entry is left and the entry is gone (the dial-up
-// service's own start has usually removed what a crashed helper left).
+// A dial is undone once no connection of its entry is left and the entry is gone (what a crashed
+// helper's dial-up layer left, its processes and files, has its own records, undone before).
 bool undo_dial(Dialup& dialup, const std::string& entry) {
     if (!is_entry_name(entry)) {
         return false;
@@ -64,8 +64,8 @@ std::size_t replay_helper_journal(HostJournal& journal, HelperUndo undo) {
         } else if (it->facility == helper_change::kDnsServers) {
             undone = undo_dns_servers(undo.dns_servers, it->undo);
         } else {
-            undone =
-                undo_host_change(*it, HostUndo{undo.routing, undo.tunnel_dns, undo.ipv6_guard});
+            undone = undo_host_change(
+                *it, HostUndo{undo.routing, undo.tunnel_dns, undo.ipv6_guard, undo.leftovers});
         }
         if (undone) {
             journal.settle(it->id);

@@ -2,8 +2,9 @@
 // The helper's own host-change journal: every change it makes for a caller is written down
 // before it is made and struck off once undone, so that a helper that crashed or was stopped
 // puts the host back at its next start. Besides the records the client's safeguards write
-// (routes, tunnel DNS, IPv6 guard), the helper writes two of its own: an adapter's DNS servers
-// before a caller changed them, and a dial (its entry).
+// (routes, tunnel DNS, IPv6 guard) and the dial-up layer's (its processes, files and server
+// routes), the helper writes two of its own: an adapter's DNS servers before a caller changed
+// them, and a dial (its entry).
 
 #include <cstddef>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "platform/dialup.h"
 #include "platform/dns_servers.h"
 #include "platform/host_journal.h"
+#include "platform/host_leftovers.h"
 #include "platform/ipv6_guard.h"
 #include "platform/routing_table.h"
 #include "platform/tunnel_dns.h"
@@ -38,6 +40,8 @@ struct HelperUndo {
     TunnelDns& tunnel_dns;
     Ipv6Guard& ipv6_guard;
     Dialup& dialup;
+    // Without it the dial-up layer's processes and files stay written down.
+    HostLeftovers* leftovers = nullptr;
 };
 
 // Undoes every pending change, newest first, and strikes off each one that is gone; how many

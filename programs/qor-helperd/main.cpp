@@ -17,6 +17,7 @@
 #include "platform/linux/linux_tunnel_dns.h"
 #include "platform/linux/netlink_routing.h"
 #include "platform/linux/pppd/l2tp_availability.h"
+#include "platform/linux/proc_host_leftovers.h"
 #include "platform/linux/realtime_event_loop.h"
 #include "platform/linux/sqlite_store.h"
 #include "platform/linux/system_dns_servers.h"
@@ -85,11 +86,17 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     {
-        // Declared before the dial-up service, which keeps each server's route in it.
+        // Declared before the dial-up service, which keeps each server's route in the table and
+        // writes its processes, files and routes into the helper's journal.
         linux_impl::NetlinkRouting routing;
+        linux_impl::FileHostJournal journal(journal_folder);
+        if (!journal.ok()) {
+            std::cerr << "qor-helperd: the journal " << journal_folder
+                      << " cannot be used: changes are made but a crash would leave them\n";
+        }
         std::unique_ptr<Dialup> dialup;
         try {
-            dialup = linux_impl::make_dialup(dialup_kind, settings, loop, routing);
+            dialup = linux_impl::make_dialup(dialup_kind, settings, loop, routing, &journal);
         } catch (const std::exception& e) {
             std::cerr << "qor-helperd: " << e.what() << "\n";
             sd_bus_flush_close_unref(bus);
@@ -101,11 +108,7 @@ int main(int argc, char** argv) {
         for (text_view name : kL2tpServices) {
             preparation.insert(to_utf8(name));
         }
-        linux_impl::FileHostJournal journal(journal_folder);
-        if (!journal.ok()) {
-            std::cerr << "qor-helperd: the journal " << journal_folder
-                      << " cannot be used: changes are made but a crash would leave them\n";
-        }
+        linux_impl::ProcHostLeftovers leftovers;
         linux_impl::LinuxTunnelDns tunnel_dns;
         linux_impl::LinuxIpv6Guard ipv6_guard;
         // Only the machine-wide root is written (the clients read it); the user root is never
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
         helper::HelperDaemon daemon(
             bus, loop,
             {*dialup, routing, dns, services, std::move(preparation), journal, tunnel_dns,
-             ipv6_guard, machine_store, host_dials_l2tp});
+             ipv6_guard, machine_store, host_dials_l2tp, &leftovers});
         const int r = daemon.start(helper_bus::kService);
         if (daemon.left_in_journal() != 0) {
             std::cerr << "qor-helperd: " << daemon.left_in_journal()

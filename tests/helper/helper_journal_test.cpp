@@ -98,6 +98,9 @@ TEST(HelperJournalStartTest, StartPutsBackWhatAnEarlierHelperLeftBeforeServing) 
         h.tunnel_dns.apply(*plan, {"10.9.0.1"});
         h.dialup.PutAllEntryProps(u"left", pptp_entry());
         h.journal.record(helper::helper_change::kDial, "left");
+        // The dial's pppd, which outlived the helper, as its dial-up layer wrote it down.
+        h.leftovers.processes[700] = 5000;
+        h.journal.record(host_change::kDialProcess, process_undo_record({700, 5000}));
         // A record damaged beyond reading stays for a person to look at.
         h.journal.record(helper::helper_change::kDnsServers, "eth0 without its servers");
     });
@@ -109,6 +112,7 @@ TEST(HelperJournalStartTest, StartPutsBackWhatAnEarlierHelperLeftBeforeServing) 
         EXPECT_EQ(h.tunnel_dns.current, (sim::SimTunnelDns::Resolver{{"192.168.1.1"}, "eth0"}));
         RasEntry entry;
         EXPECT_EQ(h.dialup.GetEntryProps(u"left", entry), ras_error::CannotFindPhonebookEntry);
+        EXPECT_EQ(h.leftovers.ended, std::vector<int>{700});
         ASSERT_EQ(h.journal.changes.size(), 1u);
         EXPECT_EQ(h.journal.changes[0].undo, "eth0 without its servers");
     });

@@ -45,7 +45,8 @@ void HelperUnderTest::run_daemon(HelperStandIns& h, std::promise<bool>& started)
                                  h.tunnel_dns,
                                  h.ipv6_guard,
                                  h.machine_store,
-                                 [&h] { return h.host_dials_l2tp; }});
+                                 [&h] { return h.host_dials_l2tp; },
+                                 &h.leftovers});
     const bool ok = daemon.start(helper_bus::kService) >= 0;
     started.set_value(ok);
     if (ok) {

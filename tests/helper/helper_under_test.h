@@ -17,6 +17,7 @@
 #include "sim/memory_routing_table.h"
 #include "sim/memory_store.h"
 #include "sim/sim_dialup.h"
+#include "sim/sim_host_leftovers.h"
 #include "sim/sim_ipv6_guard.h"
 #include "sim/sim_processes.h"
 #include "sim/sim_tunnel_dns.h"
@@ -44,6 +45,7 @@ struct HelperStandIns {
     sim::SimIpv6Guard ipv6_guard;
     sim::MemoryStore machine_store;
     bool host_dials_l2tp = true;
+    sim::SimHostLeftovers leftovers;
 };
 
 class HelperUnderTest {
