@@ -2,6 +2,7 @@
 // The items of a drop-down list: its own texts, or a source it reads them from without copying
 // (the line box reads the catalogue's line names in place).
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -69,15 +70,7 @@ public:
     }
 
     friend bool operator==(const ComboItems& a, const std::vector<text>& b) {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < b.size(); ++i) {
-            if (a[i] != b[i]) {
-                return false;
-            }
-        }
-        return true;
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
 
 private:

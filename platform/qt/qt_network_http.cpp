@@ -178,7 +178,11 @@ private:
         if (got <= 0) {
             return;
         }
-        switch (reader_->feed(QByteArray::fromRawData(chunk_.constData(), got))) {
+        act_on(reader_->feed(QByteArray::fromRawData(chunk_.constData(), got)));
+    }
+
+    void act_on(HttpReplyReader::Step step) {
+        switch (step) {
             case HttpReplyReader::Step::More:
                 return;
             case HttpReplyReader::Step::Head:
@@ -205,16 +209,8 @@ private:
             end(failure("HTTP status " + std::to_string(status)));
             return;
         }
-        switch (reader_->feed({})) {
-            case HttpReplyReader::Step::Done:
-                complete();
-                return;
-            case HttpReplyReader::Step::Broken:
-                broken();
-                return;
-            default:
-                return;
-        }
+        // What came with the head may already be the whole body (the head is never seen again).
+        act_on(reader_->feed({}));
     }
 
     void follow(int status) {
