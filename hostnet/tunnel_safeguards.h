@@ -37,7 +37,6 @@ public:
     // connection and every later one of this run; empty: the far end's again. Takes effect at
     // once on `interface_name` when the tunnel is up. False when no back end could carry them.
     bool choose_servers(const std::string& interface_name, std::vector<std::string> servers);
-    const std::vector<std::string>& chosen_servers() const { return chosen_; }
     void restore_dns();
     bool dns_routed() const { return dns_held_.has_value(); }
 

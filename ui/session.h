@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "util/text.h"
-#include "wire/ini_document.h"
 #include "wire/line_list.h"
 
 namespace qor {

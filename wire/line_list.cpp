@@ -1,6 +1,5 @@
 #include "wire/line_list.h"
 
-#include <limits>
 #include <stdexcept>
 
 #include "wire/ini_scan.h"

@@ -205,11 +205,4 @@ std::optional<std::uint64_t> process_start_time(pid_t pid) {
     return static_cast<std::uint64_t>(start);
 }
 
-std::string command_line_of(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 }  // namespace qor::linux_impl

@@ -47,7 +47,4 @@ void signal_group(pid_t pid, int sig);
 // process. A later process given the same id has a later start time.
 std::optional<std::uint64_t> process_start_time(pid_t pid);
 
-// The command line of a process, arguments separated by NUL; empty when gone.
-std::string command_line_of(pid_t pid);
-
 }  // namespace qor::linux_impl
