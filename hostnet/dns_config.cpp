@@ -9,6 +9,12 @@ const text kOn = u"2";
 const text kFromStatic = u"2";
 const text kFromDhcp = u"3";
 const text kNoServers = u"aa";
+
+// The servers a dnsipgroup names: "aa" names none, which gives the adapter back to the host's
+// own choice.
+text servers_of(const text& dnsipgroup) {
+    return dnsipgroup == kNoServers ? text() : dnsipgroup;
+}
 }  // namespace
 
 // The route list's first slot records the local gateway; without it nothing is known about
@@ -69,7 +75,7 @@ void DnsConfig::getlocaldns() {
 
 void DnsConfig::write(const Adapter* adapter, const text& dnsipgroup) {
     if (adapter != nullptr) {
-        dns_.set_static_servers(adapter->name, dnsipgroup == kNoServers ? text() : dnsipgroup);
+        dns_.set_static_servers(adapter->name, servers_of(dnsipgroup));
     }
     state_.dns_changed = kOn;
 }
@@ -115,7 +121,7 @@ void DnsConfig::setlocaldns(const text& dnsipgroup) {
     auto adapters = routing_.adapters();
     const Adapter* adapter = local_adapter(adapters);
     if (adapter != nullptr) {
-        write_local(*adapter, dnsipgroup == kNoServers ? text() : dnsipgroup);
+        write_local(*adapter, servers_of(dnsipgroup));
     }
     state_.dns_changed = kOn;
 }
@@ -127,7 +133,7 @@ void DnsConfig::setvpndns(const text& dnsipgroup) {
     auto adapters = routing_.adapters();
     const Adapter* adapter = vpn_adapter(adapters);
     if (adapter != nullptr && vpn_servers) {
-        vpn_servers(adapter->name, dnsipgroup == kNoServers ? text() : dnsipgroup);
+        vpn_servers(adapter->name, servers_of(dnsipgroup));
         state_.dns_changed = kOn;
         return;
     }
