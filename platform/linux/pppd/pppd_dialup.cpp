@@ -173,20 +173,14 @@ std::unique_ptr<PppdTransport> PppdDialup::transport_for(const RasEntry& entry,
 }
 
 void PppdDialup::remove_entry_files(const std::string& name, const PppdTransport& transport) {
-    folder_.remove(peer_file_name(name));
-    folder_.remove(secret_file_name(name));
-    folder_.remove(log_file_name(name));
-    for (const std::string& own : transport.entry_files()) {
-        folder_.remove(own);
+    for (const std::string& file : entry_file_names(name, transport)) {
+        folder_.remove(file);
     }
 }
 
 void PppdDialup::remove_dial_files(const std::string& name, const PppdTransport& transport) {
-    folder_.remove(up_file_name(name));
-    folder_.remove(up_file_name(name) + ".tmp");
-    folder_.remove(pid_file_name(name));
-    for (const std::string& own : transport.dial_files()) {
-        folder_.remove(own);
+    for (const std::string& file : dial_file_names(name, transport)) {
+        folder_.remove(file);
     }
 }
 
