@@ -38,6 +38,14 @@ failed=0
 run_suite() {  # run_suite SUITE: true when it passed; a suite that hangs fails, not CI's limit
   timeout --kill-after=30 "${QOR_E2E_SUITE_LIMIT_S:-3000}" bash "$1"
 }
+tally() {  # tally SUITE PASSED(true|false)
+  if "$2"; then
+    passed=$((passed + 1))
+  else
+    echo "== $1: FAILED"
+    failed=$((failed + 1))
+  fi
+}
 beside_suite=scripts/e2e/package-install.sh
 beside_log=build/e2e-package-install.log
 beside_pid=""
@@ -50,24 +58,16 @@ for suite in scripts/e2e/*.sh; do
   [ -e "$suite" ] || continue
   [ "$suite" = "$beside_suite" ] && continue
   phase "${suite}"
-  if run_suite "$suite"; then
-    passed=$((passed + 1))
-  else
-    echo "== ${suite}: FAILED"
-    failed=$((failed + 1))
-  fi
+  suite_ok=true
+  run_suite "$suite" || suite_ok=false
+  tally "$suite" "$suite_ok"
 done
 if [ -n "$beside_pid" ]; then
   beside_ok=true
   wait "$beside_pid" || beside_ok=false
   phase "${beside_suite} (ran beside the others)"
   cat "$beside_log"
-  if $beside_ok; then
-    passed=$((passed + 1))
-  else
-    echo "== ${beside_suite}: FAILED"
-    failed=$((failed + 1))
-  fi
+  tally "$beside_suite" "$beside_ok"
 fi
 e2e_summary="e2e: ${passed} passed, ${failed} failed"
 
