@@ -96,10 +96,10 @@ private:
     std::map<WindowModel*, std::unique_ptr<WindowView>> shown_;
     std::vector<WindowView*> modal_views_;
     bool tray_connected_ = false;
-    // Windows whose views are still to be built ahead of their show.
     void schedule_preparation(WindowModel& window);
     void prepare_after_first_paint(QWidget& view);
 
+    // Windows whose views are still to be built ahead of their show.
     std::set<WindowModel*> to_prepare_;
     std::unique_ptr<QObject> prepare_context_;
     int prepare_after_ms_ = 100;

@@ -153,7 +153,6 @@ case_helper_l2tp() {
     helper_dial_case l2tp "$L2TP_LINE" "$L2TP_SERVER_TUNNEL_ADDR"
 }
 
-# A client that is killed cannot hang up: the helper sees it leave the bus and does it.
 # The resolver file and the IPv6 guard's ruleset of the LAN machine, which the helper changes for
 # a connected user and must put back when that user's client is gone.
 lan_dns_and_guard() {
@@ -162,6 +161,7 @@ lan_dns_and_guard() {
     in_ns "$LAN_NS" /usr/sbin/nft list ruleset 2>&1
 }
 
+# A client that is killed cannot hang up: the helper sees it leave the bus and does it.
 case_helper_client_killed() {
     local started before after killed hung_up left dns_before dns_after
     helper_missing && return 0
