@@ -69,6 +69,18 @@ public:
         return size_ == other.size_ ? 0 : (size_ < other.size_ ? -1 : 1);
     }
 
+    friend bool operator==(const StoredText& a, text_view b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
 private:
     const void* data_ = "";
     std::uint32_t size_ = 0;
